@@ -1,0 +1,54 @@
+// The protocols between the scan coordinator, the scanners, the deep-scan driver, the writers and
+// the interface. Delegates are assigned, never owned.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ScanLib/FoundFiles.h"
+
+// The coordinator's answers to every scanner's polls.
+class ScanManagerDelegate {
+public:
+    virtual ~ScanManagerDelegate() = default;
+    virtual bool isStop() = 0;
+    virtual bool isPause() = 0;
+};
+
+// Results of the deleted-file and formatted-partition scans; sent on the scan thread.
+class DeletedFileDelegate {
+public:
+    virtual ~DeletedFileDelegate() = default;
+    virtual void scanProgress(uint64_t done, uint64_t total, const std::string& dir) = 0;
+    virtual void addDeletedFile(const DeletedFilePtr& file) = 0;
+    virtual void scanComplete() {}
+    virtual void Abort() {}
+};
+
+// Results of the deep scan; sent on the scan thread.
+class SuperRecoverDelegate {
+public:
+    virtual ~SuperRecoverDelegate() = default;
+    virtual void deepScanBytes(uint64_t done, uint64_t total, uint64_t findFileCount) = 0;
+    virtual void deepScanFile(const DeepScanFilePtr& file) = 0;
+    virtual void deepScanRefresh() = 0;
+    virtual void deepScanDiskComplete() = 0;
+    virtual void deepError() = 0;
+    virtual void deepThreadCancel() {}
+};
+
+// Write progress of a recovery; sent on the recovery thread after each piece.
+class RecoverFileDataSource {
+public:
+    virtual ~RecoverFileDataSource() = default;
+    virtual void RecoverProgress(uint64_t total, uint64_t curr, const std::string& recvoeryFileName) = 0;
+};
+
+// The polling every scanner does once per unit of work: isPause() blocks in one-second steps
+// while paused (returning at once on stop), then isStop() tells whether to abandon the walk.
+class ScannerPolling {
+public:
+    ScanManagerDelegate* scanManagerDelegate = nullptr;
+    bool isStop() const { return scanManagerDelegate && scanManagerDelegate->isStop(); }
+    bool isPause() const;
+};

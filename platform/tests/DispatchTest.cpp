@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/Dispatch.h"
+#include "platform/ProcessRunner.h"
+
+using namespace platform;
+
+TEST(Dispatch, ManualQueueRunsBlocksInOrderWhenDrained)
+{
+    ManualQueue q;
+    std::string trace;
+    q.async([&] { trace += "a"; q.async([&] { trace += "c"; }); });
+    q.async([&] { trace += "b"; });
+    EXPECT_EQ(trace, "");
+    EXPECT_EQ(q.runPending(), 3u);
+    EXPECT_EQ(trace, "abc");
+}
+
+TEST(Dispatch, SyncFromAnotherThreadWaitsForTheBlock)
+{
+    ManualQueue q;
+    std::atomic<bool> ran{false};
+    std::thread worker([&] { q.sync([&] { ran = true; }); });
+    while (q.pending() == 0)
+        std::this_thread::yield();
+    q.runPending();
+    worker.join();
+    EXPECT_TRUE(ran);
+}
+
+TEST(Dispatch, GlobalQueueRunsOffTheCallingThread)
+{
+    std::atomic<bool> onPool{false};
+    globalQueue().sync([&] { onPool = globalQueue().isCurrentThread(); });
+    EXPECT_TRUE(onPool);
+}
+
+TEST(ProcessRunner, ArgumentsReachTheChildUnparsed)
+{
+    ProcessResult r = runProcess({"printf", "%s|", "a b", "$(echo x)", ";ls"});
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.output, "a b|$(echo x)|;ls|");
+    EXPECT_FALSE(runProcess({"/nonexistent/program"}).started);
+}

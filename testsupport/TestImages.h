@@ -1,0 +1,51 @@
+// Helpers for tests: the committed file-system images and their manifests, temporary folders.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// The testdata folder ($VELMOR_TESTDATA, set by CTest).
+std::string testdataDir();
+
+// Unpacks testdata/images/<name>.img.gz into a temporary file once per process and answers its
+// path; "" when the image is not there.
+std::string unpackImage(const std::string& name);
+
+// One line of testdata/images/<name>.manifest:
+//   state <TAB> size <TAB> crc32 (hex) <TAB> mtime (seconds, UTC) <TAB> flags <TAB> path
+// state is "live" or "deleted"; flags a comma list ("-" for none) such as resident, fragmented,
+// sparse, empty, in-deleted-folder; path is absolute inside the volume, "/"-separated.
+struct ManifestEntry {
+    std::string state;
+    uint64_t size = 0;
+    uint32_t crc32 = 0;
+    int64_t mtime = 0;
+    std::vector<std::string> flags;
+    std::string path;
+    bool hasFlag(const std::string& f) const;
+    std::string name() const; // last component of path
+    std::string folder() const; // path without the name, ending in "/"
+};
+std::vector<ManifestEntry> readManifest(const std::string& name);
+
+uint32_t crc32Of(const void* data, size_t size);
+uint32_t crc32OfFile(const std::string& path, uint64_t* sizeOut = nullptr);
+
+// A temporary folder removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return m_path; }
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+} // namespace testsupport
