@@ -3,7 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "DiskLib/DiskItem.h"
 
 #include "ScanLib/FoundFiles.h"
 
@@ -51,4 +55,29 @@ public:
     ScanManagerDelegate* scanManagerDelegate = nullptr;
     bool isStop() const { return scanManagerDelegate && scanManagerDelegate->isStop(); }
     bool isPause() const;
+};
+
+// What every file-system scanner carries: the delegate it reports to, the coordinator it polls,
+// and its counters, which the coordinator copies back when the scan has ended.
+class ScannerBase : public ScannerPolling {
+public:
+    virtual ~ScannerBase() = default;
+    DeletedFileDelegate* delegate = nullptr;
+    uint64_t FileRecordCount = 0; // records examined
+    uint64_t FindFileCount = 0;   // files reported
+    uint64_t IgnoreFileCount = 0; // records skipped
+};
+
+using FileBytes = std::optional<std::vector<uint8_t>>; // nullopt: the file could not be read
+
+// The four file-system writers. The read gathers a found file's bytes in memory (sizeLimit 0:
+// the whole file); the write creates the output exclusively and writes it piece by piece.
+class RecoverFileDelegate {
+public:
+    virtual ~RecoverFileDelegate() = default;
+    RecoverFileDataSource* dataSource = nullptr;
+    virtual FileBytes getData(const DeletedFilePtr& file, const DiskItemPtr& disk, uint64_t scanType,
+                              uint64_t sizeLimit) = 0;
+    virtual bool RecvoeryFile(const DeletedFilePtr& file, const DiskItemPtr& disk, uint64_t scanType,
+                              bool partitionFormated, const std::string& recvoeryPath) = 0;
 };
