@@ -1,0 +1,259 @@
+#include "Results/core/NSTreeListFile.h"
+
+#include <algorithm>
+
+bool FileSelection::live(const std::pair<NSFileDataPtr, uint64_t>& e) const
+{
+    auto it = m_index.find(e.first.get());
+    return it != m_index.end() && it->second == e.second;
+}
+
+bool FileSelection::add(const NSFileDataPtr& f)
+{
+    if (!f || !m_index.emplace(f.get(), ++m_stamp).second)
+        return false;
+    m_order.emplace_back(f, m_stamp);
+    return true;
+}
+
+bool FileSelection::remove(const NSFileData* f)
+{
+    if (!m_index.erase(f))
+        return false;
+    // Removal is lazy: the ordered list is compacted once half of it is stale.
+    if (++m_removed > m_order.size() / 2) {
+        std::erase_if(m_order, [this](const auto& e) { return !live(e); });
+        m_removed = 0;
+    }
+    return true;
+}
+
+void FileSelection::clear()
+{
+    m_order.clear();
+    m_index.clear();
+    m_removed = 0;
+}
+
+std::vector<NSFileDataPtr> FileSelection::list() const
+{
+    std::vector<NSFileDataPtr> out;
+    out.reserve(m_index.size());
+    for (const auto& e : m_order)
+        if (m_removed == 0 || live(e))
+            out.push_back(e.first);
+    return out;
+}
+
+NSTreeListFilePtr NSTreeListFile::initHead(const std::string& name)
+{
+    auto n = std::make_shared<NSTreeListFile>();
+    n->m_name = name;
+    return n;
+}
+
+int64_t NSTreeListFile::dateNumber(const std::string& name)
+{
+    int64_t v = 0;
+    for (char c : name) {
+        if (c == '-')
+            continue;
+        if (c < '0' || c > '9')
+            break;
+        if (v > (INT64_MAX - 9) / 10)
+            break; // more digits than a number holds: keep what fits
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+void NSTreeListFile::AddPathFile(const NSFileDataPtr& entry, const std::string& path, NSTreeListFile* parent)
+{
+    add(entry, &path, parent, Kind::Path);
+}
+
+void NSTreeListFile::AddTypeFile(const NSFileDataPtr& entry, const std::string& type, NSTreeListFile* parent)
+{
+    add(entry, &type, parent, Kind::Type);
+}
+
+void NSTreeListFile::AddTimeFile(const NSFileDataPtr& entry, const std::string& time, NSTreeListFile* parent)
+{
+    m_up = parent;
+    ++m_subtreeCount;
+    if (time.empty()) {
+        m_files.push_back(entry);
+        return;
+    }
+    // The date part: up to the first blank, with "/" turned into "-".
+    std::string key = time.substr(0, time.find(' '));
+    std::replace(key.begin(), key.end(), '/', '-');
+    NSTreeListFile* child = childFor(key.empty() ? nullptr : &key, Kind::Time);
+    child->m_up = this;
+    ++child->m_subtreeCount;
+    child->m_files.push_back(entry);
+}
+
+void NSTreeListFile::add(const NSFileDataPtr& entry, const std::string* path, NSTreeListFile* parent, Kind kind)
+{
+    // Iterative walk down the path; each node passed counts the entry in its subtree.
+    NSTreeListFile* node = this;
+    node->m_up = parent;
+    std::string rest = path ? *path : std::string();
+    bool hasRest = path != nullptr;
+    for (;;) {
+        ++node->m_subtreeCount;
+        if (!hasRest || rest.empty() || (kind == Kind::Path && rest == "/")) {
+            node->m_files.push_back(entry);
+            return;
+        }
+        // Head: the first non-empty piece; rest: everything after the "/" that ends it.
+        size_t start = rest.find_first_not_of('/');
+        std::string head;
+        if (start != std::string::npos) {
+            size_t end = rest.find('/', start);
+            head = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (end == std::string::npos) {
+                hasRest = false;
+                rest.clear();
+            } else {
+                rest = rest.substr(end + 1);
+            }
+        } else {
+            hasRest = false;
+            rest.clear();
+        }
+        NSTreeListFile* child = node->childFor(start == std::string::npos ? nullptr : &head, kind);
+        child->m_up = node;
+        node = child;
+    }
+}
+
+NSTreeListFile* NSTreeListFile::childFor(const std::string* head, Kind kind)
+{
+    if (head) {
+        auto it = m_childByName.find(*head);
+        if (it != m_childByName.end())
+            return it->second;
+    }
+    auto child = initHead(head ? *head : std::string());
+    child->m_treeMode = kind == Kind::Path ? PathTree : kind == Kind::Type ? TypeTree : TimeTree;
+    child->m_ico = kind == Kind::Type ? "v6-treetype_other_ico.png" : "v6-treepath_folder.png";
+    NSTreeListFile* raw = child.get();
+    if (head)
+        m_childByName.emplace(*head, raw);
+    if (kind == Kind::Time) {
+        // Children stay in ascending order of their date numbers; a new one goes after its equals.
+        const int64_t number = dateNumber(raw->m_name);
+        auto pos = std::upper_bound(m_childNumbers.begin(), m_childNumbers.end(), number);
+        const auto at = pos - m_childNumbers.begin();
+        m_childNumbers.insert(pos, number);
+        m_children.insert(m_children.begin() + at, std::move(child));
+    } else {
+        m_children.push_back(std::move(child));
+    }
+    return raw;
+}
+
+template <typename Pick>
+void NSTreeListFile::collect(std::vector<NSFileDataPtr>& out, Pick pick) const
+{
+    if (pick(*this))
+        out.insert(out.end(), m_files.begin(), m_files.end());
+    for (const auto& c : m_children)
+        c->collect(out, pick);
+}
+
+namespace {
+// The union rule for subtrees whose entries are not all distinct: a child's block moves every
+// entry it holds to the end. Only reached when an entry was filed twice in one tree.
+template <typename Node, typename Pick>
+std::vector<NSFileDataPtr> exactUnion(const Node& n, Pick pick)
+{
+    std::vector<NSFileDataPtr> out;
+    if (pick(n))
+        out = n.ArrFile();
+    for (const auto& c : n.NextData()) {
+        auto block = exactUnion(*c, pick);
+        std::unordered_set<const NSFileData*> inBlock;
+        for (const auto& e : block)
+            inBlock.insert(e.get());
+        std::erase_if(out, [&](const NSFileDataPtr& e) { return inBlock.count(e.get()) != 0; });
+        out.insert(out.end(), block.begin(), block.end());
+    }
+    return out;
+}
+
+template <typename Node, typename Pick>
+std::vector<NSFileDataPtr> unionOf(const Node& n, Pick pick, std::vector<NSFileDataPtr>&& flat)
+{
+    std::unordered_set<const NSFileData*> seen;
+    seen.reserve(flat.size());
+    for (const auto& e : flat)
+        if (!seen.insert(e.get()).second)
+            return exactUnion(n, pick);
+    return std::move(flat);
+}
+} // namespace
+
+std::vector<NSFileDataPtr> NSTreeListFile::AllFile() const
+{
+    auto pick = [](const NSTreeListFile&) { return true; };
+    std::vector<NSFileDataPtr> flat;
+    flat.reserve(m_subtreeCount);
+    collect(flat, pick);
+    return unionOf(*this, pick, std::move(flat));
+}
+
+std::vector<NSFileDataPtr> NSTreeListFile::KeyFile(const std::string& key) const
+{
+    auto pick = [&key](const NSTreeListFile& n) { return n.m_name == key; };
+    std::vector<NSFileDataPtr> flat;
+    collect(flat, pick);
+    return unionOf(*this, pick, std::move(flat));
+}
+
+std::vector<NSFileDataPtr> NSTreeListFile::AllSelectFile() const
+{
+    auto pick = [](const NSTreeListFile& n) { return n.m_selectState == 1; };
+    std::vector<NSFileDataPtr> flat;
+    collect(flat, pick);
+    return unionOf(*this, pick, std::move(flat));
+}
+
+void NSTreeListFile::SetAllSelect(bool all)
+{
+    m_selectState = all ? 1 : 0;
+    for (const auto& c : m_children)
+        c->SetAllSelect(all);
+}
+
+void NSTreeListFile::CheckAllSelect(const FileSelection* selection)
+{
+    // Own state: 1 all own entries selected, 0 none, -1 some; "none of its own" when the node
+    // has no entries or the selection is empty.
+    enum { NoneOwn = 2 };
+    int own = NoneOwn;
+    if (selection && !selection->empty() && !m_files.empty()) {
+        size_t left = 0;
+        for (const auto& e : m_files)
+            left += selection->contains(e.get()) ? 0 : 1;
+        own = left == 0 ? 1 : left == m_files.size() ? 0 : -1;
+    }
+    if (m_children.empty()) {
+        m_selectState = own == NoneOwn ? 0 : own;
+        return;
+    }
+    bool allFull = true, someMarked = false;
+    for (const auto& c : m_children) {
+        c->CheckAllSelect(selection);
+        allFull = allFull && c->m_selectState == 1;
+        someMarked = someMarked || c->m_selectState != 0;
+    }
+    switch (own) {
+    case 1: m_selectState = allFull ? 1 : -1; break;
+    case -1: m_selectState = -1; break;
+    case 0: m_selectState = someMarked ? -1 : 0; break;
+    default: m_selectState = allFull ? 1 : someMarked ? -1 : 0; break;
+    }
+}
