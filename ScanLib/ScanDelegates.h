@@ -78,6 +78,13 @@ public:
     RecoverFileDataSource* dataSource = nullptr;
     virtual FileBytes getData(const DeletedFilePtr& file, const DiskItemPtr& disk, uint64_t scanType,
                               uint64_t sizeLimit) = 0;
+    // The read the dispatch calls. Only the NTFS writer needs the formatted flag: it overrides this
+    // and answers nullopt to the four-argument read.
+    virtual FileBytes getData0(const DeletedFilePtr& file, const DiskItemPtr& disk, uint64_t scanType,
+                               uint64_t sizeLimit, bool partitionFormated)
+    {
+        return getData(file, disk, scanType, sizeLimit);
+    }
     virtual bool RecvoeryFile(const DeletedFilePtr& file, const DiskItemPtr& disk, uint64_t scanType,
                               bool partitionFormated, const std::string& recvoeryPath) = 0;
 };
