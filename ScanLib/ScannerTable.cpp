@@ -1,0 +1,24 @@
+// The scanners and writers of each file system, one row per volume kind (see ScannerRegistry.h
+// for how a row matches). A file-system scanner joins by including its headers here and adding
+// its row, for example
+//     { "ntfs", kAnyVolumeType, deletedScan<ScanNTFS>, formattedScan<ScanNTFS>, writer<RecoverFileNTFS> },
+//     { "msdos", "MS-DOS (FAT32)", deletedScan<ScanFAT32>, formattedScan<ScanFAT32>, writer<RecoverFileFAT32> },
+//     { "hfs+", kAnyVolumeType, deletedScan<ScanHFS>, nullptr, writer<RecoverFileHFSPlus>, ScanCounters::Keep },
+// Put a row for one VolumeType before a kAnyVolumeType row of the same kind: the first match wins.
+//
+// What the row's templates call on a scanner class S (derived from ScannerBase, default-constructible):
+//   deletedScan<S>:   void scan(const std::string& bsdName, const std::string& scanPath, const std::string& rootDir)
+//   formattedScan<S>: void formattedScan(const std::string& bsdName, const std::string& scanPath),
+//                     or void formattedScan(const std::string& bsdName) when it needs no path
+// Both run the walk to its end on the calling thread, poll isPause() then isStop() once per unit
+// of work, and report through `delegate`; the coordinator sends scanComplete itself when the
+// scanner did not (a volume that cannot be opened), so a scanner never sends it twice on purpose.
+// writer<W> needs a default-constructible RecoverFileDelegate.
+//
+// The deep-scan driver: kDeepScanDriver = deepScanDriver<SuperRecover> (a DeepScanDriver).
+#include "ScanLib/ScannerRegistry.h"
+
+extern const std::vector<ScannerEntry> kScannerTable = {
+};
+
+extern const DeepScanDriverFactory kDeepScanDriver = nullptr;
