@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "ScanLib/SafeNames.h"
+
+namespace {
+
+TEST(SafeNames, NameComponents)
+{
+    struct {
+        std::string in, out;
+    } cases[] = {
+        {"photo.jpg", "photo.jpg"},
+        {"", "_"},
+        {".", "_"},
+        {"..", "__"},
+        {"...", "..."},
+        {"a/b", "a:b"},
+        {"/", ":"},
+        {"../../etc/passwd", "..:..:etc:passwd"},
+        {std::string("a\0b", 3), "a_b"},
+        {std::string("\0", 1), "_"},
+        {"照片.JPG", "照片.JPG"},
+        {".profile", ".profile"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(safeNameComponent(c.in), c.out) << c.in;
+}
+
+TEST(SafeNames, LongNamesAreCutAtACharacterKeepingTheExtension)
+{
+    std::string longName;
+    for (int i = 0; i < 120; ++i)
+        longName += "照"; // 3 bytes each
+    const std::string cut = safeNameComponent(longName + ".jpg");
+    EXPECT_LE(cut.size(), kMaxNameBytes);
+    EXPECT_EQ(cut.substr(cut.size() - 4), ".jpg");
+    EXPECT_EQ((cut.size() - 4) % 3, 0u);
+    const std::string noExt = safeNameComponent(longName);
+    EXPECT_LE(noExt.size(), kMaxNameBytes);
+    EXPECT_EQ(noExt.size() % 3, 0u);
+}
+
+TEST(SafeNames, FolderParts)
+{
+    struct {
+        std::string in;
+        std::vector<std::string> out;
+    } cases[] = {
+        {"/Users/a/Docs", {"Users", "a", "Docs"}},
+        {"/", {}},
+        {"", {}},
+        {"//a//b/", {"a", "b"}},
+        {"/../x/./y", {"__", "x", "_", "y"}},
+        {std::string("/a\0/b", 5), {"a_", "b"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(safeFolderParts(c.in), c.out) << c.in;
+}
+
+TEST(SafeNames, TakenNamesGetANumber)
+{
+    struct {
+        std::string name;
+        std::set<std::string> taken;
+        std::string out;
+    } cases[] = {
+        {"photo.JPG", {}, "T/photo.JPG"},
+        {"photo.JPG", {"T/photo.JPG"}, "T/photo(1).jpg"},
+        {"photo.JPG", {"T/photo.JPG", "T/photo(1).jpg"}, "T/photo(2).jpg"},
+        {"README", {"T/README"}, "T/README(1)"},
+        {".profile", {"T/.profile"}, "T/(1).profile"},
+        {"a.tar.gz", {"T/a.tar.gz"}, "T/a.tar(1).gz"},
+    };
+    for (const auto& c : cases) {
+        const auto taken = [&](const std::string& p) { return c.taken.count(p) > 0; };
+        EXPECT_EQ(freeSavePath("T", c.name, taken), c.out) << c.name;
+    }
+    EXPECT_EQ(freeSavePath("T", "x", [](const std::string&) { return true; }), "");
+}
+
+} // namespace
