@@ -36,6 +36,9 @@ public:
     HFSPlusForkData forkData;
     // Set by formatted-partition scans, so the writers read the file back the way it was found.
     bool FoundByFormattedScan = false;
+    // NTFS: the MFT record's sequence number when the file was found (0 unknown), so a writer can
+    // tell the found file from a later file that reused the record.
+    uint16_t RecordSequence = 0;
 };
 
 // One deep-scan hit: the file's first byte on the device is Base + Offset.
