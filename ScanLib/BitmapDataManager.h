@@ -1,0 +1,31 @@
+// How much of an NTFS stream's clusters the volume bitmap ($Bitmap) still shows as free: the
+// recovery chance of a deleted file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class CAttrBase;
+class CFileRecord;
+class CNTFSVolume;
+
+class CBitmapDataManager {
+public:
+    CBitmapDataManager();
+    ~CBitmapDataManager();
+
+    // 100 for a resident stream; else the mean over its runs of each run's free percent (every
+    // run weighs the same; a sparse run counts as 100); 0 for a stream without runs.
+    int GetFileFreePercent(const CNTFSVolume& volume, const CAttrBase& stream);
+    // 100 x the bitmap bytes covering the range that show all its clusters free / the bytes
+    // covering it; 100 when the range starts past the bitmap, 0 when the bitmap cannot be read.
+    int GetClusterRangeFreePercent(const CNTFSVolume& volume, int64_t startCluster, uint64_t count);
+
+private:
+    const CAttrBase* bitmapStream(const CNTFSVolume& volume);
+
+    // Record 6 is loaded once per volume rather than once per run.
+    const CNTFSVolume* m_Volume = nullptr;
+    std::unique_ptr<CFileRecord> m_BitmapRecord;
+    const CAttrBase* m_Bitmap = nullptr;
+};

@@ -1,0 +1,110 @@
+#include "ScanLib/RecoverFileNTFS.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "DiskLib/TextConversions.h"
+#include "NTFSLib/FileRecord.h"
+#include "NTFSLib/NTFSVolume.h"
+#include "ScanLib/RecoveryOutput.h"
+
+namespace {
+constexpr uint64_t kPieceSize = 65536;
+}
+
+FileBytes RecoverFileNTFS::getData(const DeletedFilePtr&, const DiskItemPtr&, uint64_t, uint64_t)
+{
+    return std::nullopt;
+}
+
+std::vector<uint8_t> RecoverFileNTFS::ReadFileRecordNTFS(const CNTFSVolume& volume, uint64_t fileRef)
+{
+    return volume.ReadRecordRaw(fileRef);
+}
+
+const CAttrBase* RecoverFileNTFS::locateStream(const CNTFSVolume& volume, CFileRecord& record,
+                                               const DeletedFile& file, bool formatted)
+{
+    if (formatted) {
+        const std::vector<uint8_t> raw = ReadFileRecordNTFS(volume, file.FileRecord);
+        if (raw.empty() || !record.LoadRecordFromBuffer(file.FileRecord, raw.data()))
+            return nullptr;
+    } else if (!record.LoadRecord(file.FileRecord)) {
+        std::printf("[Preview] ParseFileRecord fail.\n");
+        return nullptr;
+    }
+    record.SetAttrMask(MASK_DATA);
+    if (!record.ParseAttrs()) {
+        std::printf("[Preview] ParseAttrs fail.\n");
+        return nullptr;
+    }
+    // The deleted-file scan found the record free, the formatted scan found it in use in the old
+    // table; a record that changed since (or got a new sequence number) holds another file now.
+    if (record.IsDirectory() || record.IsDeleted() == formatted)
+        return nullptr;
+    if (file.RecordSequence != 0 && record.GetSequenceNumber() != file.RecordSequence)
+        return nullptr;
+    return record.FindDataAttribute();
+}
+
+FileBytes RecoverFileNTFS::getData0(const DeletedFilePtr& file, const DiskItemPtr& disk, uint64_t, uint64_t sizeLimit,
+                                    bool partitionFormated)
+{
+    if (!file || !disk)
+        return std::nullopt;
+    CNTFSVolume volume(disk->BsdName, NSStringToWString(disk->getRootDir()));
+    CFileRecord record(&volume);
+    const CAttrBase* stream = locateStream(volume, record, *file, partitionFormated || file->FoundByFormattedScan);
+    if (!stream)
+        return std::nullopt;
+    const uint64_t size = stream->QueryDataLength();
+    if (size == 0)
+        return std::nullopt;
+    std::vector<uint8_t> data;
+    if (sizeLimit != 0) {
+        const uint64_t want = std::min(sizeLimit, size);
+        data.resize(static_cast<size_t>(want));
+        uint64_t got = 0;
+        if (!stream->ReadValue(0, data.data(), want, &got))
+            got = 0;
+        data.resize(static_cast<size_t>(got));
+        return data;
+    }
+    data.resize(static_cast<size_t>(size));
+    for (uint64_t offset = 0; offset < size; offset += kPieceSize) {
+        const uint64_t want = std::min(kPieceSize, size - offset);
+        uint64_t got = 0;
+        if (!stream->ReadValue(offset, data.data() + offset, want, &got) || got != want)
+            return std::nullopt;
+    }
+    return data;
+}
+
+bool RecoverFileNTFS::RecvoeryFile(const DeletedFilePtr& file, const DiskItemPtr& disk, uint64_t, bool partitionFormated,
+                                   const std::string& recvoeryPath)
+{
+    if (!file || !disk)
+        return false;
+    RecoveryOutput output(dataSource, file->FileSize, file->FileName);
+    if (!output.create(recvoeryPath))
+        return false;
+    CNTFSVolume volume(disk->BsdName, NSStringToWString(disk->getRootDir()));
+    CFileRecord record(&volume);
+    const CAttrBase* stream = locateStream(volume, record, *file, partitionFormated || file->FoundByFormattedScan);
+    if (!stream)
+        return false;
+    const uint64_t size = stream->QueryDataLength();
+    // The output holds FileSize bytes; a stream of another size is not the file that was found.
+    if (size != file->FileSize)
+        return false;
+    std::vector<uint8_t> piece(kPieceSize);
+    for (uint64_t offset = 0; offset < size; offset += kPieceSize) {
+        const uint64_t want = std::min(kPieceSize, size - offset);
+        uint64_t got = 0;
+        if (!stream->ReadValue(offset, piece.data(), want, &got) || got != want)
+            return false;
+        if (!output.writePiece(piece.data(), static_cast<size_t>(got)))
+            return false;
+    }
+    return output.complete();
+}

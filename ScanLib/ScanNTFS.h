@@ -1,0 +1,43 @@
+// The NTFS deleted-file scan (a sweep of the live master file table for records no longer in
+// use) and the formatted-partition scan (a sweep of the old records that lie past a quick
+// format's new, smaller table).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "ScanLib/BitmapDataManager.h"
+#include "ScanLib/RecycleBinRecord.h"
+#include "ScanLib/ScanDelegates.h"
+
+class CAttrBase;
+class CFileRecord;
+class CNTFSVolume;
+
+class ScanNTFS : public ScannerBase {
+public:
+    ScanNTFS();
+    ~ScanNTFS() override;
+
+    // The deleted-file scan; returns when it has ended (scanComplete sent unless the volume is
+    // not NTFS 3.0 or later).
+    void scan(const std::string& bsdName, const std::string& scanPath, const std::string& rootDir);
+    // The formatted-partition scan.
+    void formattedScan(const std::string& bsdName);
+    // One old record of the formatted scan: true when it is an in-use file with a usable name.
+    bool parseFileRecord(const CNTFSVolume& volume, uint64_t fileRecord, const uint8_t* fileRecordHeader);
+    void setProgress(uint64_t done, uint64_t total, const std::string& currentDir);
+
+private:
+    // Folder names from the file's parent up to the root, each followed by "/"; the walk ends
+    // at the root, at a record that is no usable folder, at a cycle, or on a stop.
+    std::wstring walkFolders(const CNTFSVolume& volume, const CFileRecord& file, bool formatted,
+                             uint64_t scanFolder, bool& below, bool& stopped);
+    // The unnamed stream when its data can be read whole from this record; null otherwise.
+    static const CAttrBase* readableStream(const CFileRecord& record);
+
+    std::unique_ptr<RecycleParse> m_RecycleParse;
+    CBitmapDataManager m_BitmapDataManager;
+    uint64_t m_TableRecords = 0; // records of the current table (formatted scan)
+};
