@@ -19,7 +19,7 @@ public:
                       uint64_t sizeLimit) override;
     // The file's bytes (at most sizeLimit of them unless it is 0), or nullopt.
     FileBytes getData0(const DeletedFilePtr& file, const DiskItemPtr& disk, uint64_t scanType, uint64_t sizeLimit,
-                       bool partitionFormated);
+                       bool partitionFormated) override;
     bool RecvoeryFile(const DeletedFilePtr& file, const DiskItemPtr& disk, uint64_t scanType, bool partitionFormated,
                       const std::string& recvoeryPath) override;
 

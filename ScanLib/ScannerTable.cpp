@@ -18,7 +18,11 @@
 // The deep-scan driver: kDeepScanDriver = deepScanDriver<SuperRecover> (a DeepScanDriver).
 #include "ScanLib/ScannerRegistry.h"
 
+#include "ScanLib/RecoverFileNTFS.h"
+#include "ScanLib/ScanNTFS.h"
+
 extern const std::vector<ScannerEntry> kScannerTable = {
+    { "ntfs", kAnyVolumeType, deletedScan<ScanNTFS>, formattedScan<ScanNTFS>, writer<RecoverFileNTFS> },
 };
 
 extern const DeepScanDriverFactory kDeepScanDriver = nullptr;
