@@ -37,6 +37,17 @@ public:
     {
         return VolumePath.size() > 7 && VolumePath.compare(0, 7, "file://") == 0 ? VolumePath.substr(7) : std::string();
     }
+
+    // Sizes in decimal units, computed in single precision as the size stamps of scan records
+    // expect; the format strings give two decimals and no unit.
+    double getMBSize() const;
+    double getGBSize() const;
+    double getFreeMBSize() const;
+    double getFreeGBSize() const;
+    std::string getMBSizeFormatString() const;
+    std::string getGBSizeFormatString() const;
+    std::string getFreeMBSizeFormatString() const;
+    std::string getFreeGBSizeFormatString() const;
 };
 
 using DiskItemPtr = std::shared_ptr<DiskItem>;

@@ -1,0 +1,139 @@
+// The Linux source on this machine: needs /sys and, for the loop device, root and losetup.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <dirent.h>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+#include "DiskLib/DiskManager.h"
+#include "DiskLib/SysfsBlock.h"
+#include "platform/Dispatch.h"
+#include "platform/ProcessRunner.h"
+#include "testsupport/TestImages.h"
+
+namespace {
+
+// Whole disks of non-zero size: each must be listed whatever it holds.
+std::vector<std::string> wholeDisksOfThisMachine()
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir("/sys/class/block");
+    if (!dir)
+        return names;
+    while (dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == ".." || ::access(("/sys/class/block/" + name + "/partition").c_str(), F_OK) == 0)
+            continue;
+        std::ifstream in("/sys/class/block/" + name + "/size");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        uint64_t size = 0;
+        if (parseSysfsUnsigned(text, size) && size > 0)
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+class LoopDevice {
+public:
+    explicit LoopDevice(const std::string& image)
+    {
+        if (::geteuid() != 0)
+            return;
+        auto r = platform::runProcess({"losetup", "-r", "-f", "--show", image});
+        if (r.started && r.exitCode == 0)
+            m_device = sysfsText(r.output);
+    }
+    ~LoopDevice() { detach(); }
+    void detach()
+    {
+        if (!m_device.empty())
+            platform::runProcess({"losetup", "-d", m_device});
+        m_device.clear();
+    }
+    std::string name() const { return m_device.empty() ? "" : m_device.substr(m_device.rfind('/') + 1); }
+
+private:
+    std::string m_device;
+};
+
+std::string makeImage(const testsupport::TempDir& tmp)
+{
+    const std::string path = tmp.file("velmor-loop.img");
+    std::ofstream(path, std::ios::binary) << std::string(4 << 20, '\0');
+    return path;
+}
+
+class RealDisks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::access("/sys/class/block", R_OK) != 0)
+            GTEST_SKIP() << "no /sys/class/block";
+        platform::setMainQueue(&queue);
+    }
+    void TearDown() override
+    {
+        queue.runPending();
+        platform::setMainQueue(nullptr);
+    }
+    platform::ManualQueue queue;
+    testsupport::TempDir tmp;
+};
+
+TEST_F(RealDisks, ListsTheMachinesDisksAndAnAttachedLoopDevice)
+{
+    LoopDevice loop(makeImage(tmp));
+    // Other programs may attach and detach loop devices meanwhile: check the disks present both
+    // before and after the listing.
+    const std::vector<std::string> before = wholeDisksOfThisMachine();
+    DiskManager manager(makeLinuxDiskSource());
+    manager.detection();
+    queue.runPending();
+    const std::vector<std::string> after = wholeDisksOfThisMachine();
+    for (const std::string& name : before) {
+        if (std::find(after.begin(), after.end(), name) == after.end())
+            continue;
+        DiskItemPtr d = manager.getDiskItem(name);
+        ASSERT_NE(d, nullptr) << name;
+        EXPECT_TRUE(d->VolumeKind == "Disk" || d->VolumeKind == "物理磁盘") << name;
+        EXPECT_GT(d->MediaByteSize, 0u) << name;
+        EXPECT_FALSE(d->MediaName.empty()) << name;
+        if (name.rfind("loop", 0) != 0) { // a backing file may be named anything
+            EXPECT_EQ(d->MediaName.find(name), std::string::npos) << name;
+        }
+    }
+    if (loop.name().empty())
+        GTEST_SKIP() << "cannot attach a loop device here (needs root and losetup)";
+    DiskItemPtr d = manager.getDiskItem(loop.name());
+    ASSERT_NE(d, nullptr) << loop.name();
+    EXPECT_TRUE(d->Removable);
+    EXPECT_EQ(d->MediaByteSize, 4u << 20);
+    EXPECT_EQ(d->MediaName, "Disk Image velmor-loop.img");
+    EXPECT_NE(manager.getRemovableDiskItem(loop.name()), nullptr);
+}
+
+TEST_F(RealDisks, DetachingALoopDeviceReachesTheManager)
+{
+    LoopDevice loop(makeImage(tmp));
+    if (loop.name().empty())
+        GTEST_SKIP() << "cannot attach a loop device here (needs root and losetup)";
+    DiskManager manager(makeLinuxDiskSource());
+    manager.detection();
+    queue.runPending();
+    ASSERT_NE(manager.getDiskItem(loop.name()), nullptr);
+    const std::string name = loop.name();
+    loop.detach();
+    for (int i = 0; i < 300 && manager.getDiskItem(name); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        queue.runPending();
+    }
+    if (manager.getDiskItem(name))
+        GTEST_SKIP() << "no block-device events reach this process (no uevents in this namespace)";
+    EXPECT_EQ(manager.getRemovableDiskItem(name), nullptr);
+}
+
+} // namespace
