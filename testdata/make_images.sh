@@ -325,6 +325,11 @@ format_volume() {
 
 verify() {
     local manifest=$1 tree=$WORK/tree
+    case $FS in
+        ntfs) ntfsfix -n "$IMG" >/dev/null 2>&1 || die "$manifest: ntfsfix -n complains" ;;
+        exfat) fsck.exfat -n "$IMG" >/dev/null 2>&1 || die "$manifest: fsck.exfat -n complains" ;;
+        fat) fsck.fat -n "$IMG" >/dev/null || die "$manifest: fsck.fat -n complains" ;;
+    esac
     if [ "$FS" = fat ]; then
         rm -rf "$tree"
         mkdir -p "$tree"
@@ -380,7 +385,6 @@ build() {
         done
         ORDER=("${ORDER[@]//$'\xEE\x80\x80\xEE\x80\x81'/$E}")
         write_manifest "$WORK/$NAME.manifest" "$desc"
-        fsck.fat -n "$IMG" >/dev/null || die "$NAME: fsck.fat complains"
         verify "$WORK/$NAME.manifest"
     fi
     publish "$NAME"

@@ -22,6 +22,8 @@ const ImageCase kImages[] = {
     {"ntfs_basic_formatted", 3, "NTFS    "},
     {"fat32_basic", 82, "FAT32   "},
     {"fat32_basic_formatted", 82, "FAT32   "},
+    {"fat16_basic", 54, "FAT16   "},
+    {"fat16_basic_formatted", 54, "FAT16   "},
     {"exfat_basic", 3, "EXFAT   "},
     {"exfat_basic_formatted", 3, "EXFAT   "},
 };
