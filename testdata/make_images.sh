@@ -8,10 +8,13 @@
 # Needs root, free loop devices and /dev/fuse, and: ntfs-3g (mkntfs, ntfsinfo), dosfstools,
 # mtools, exfatprogs, exfat-fuse, python3, gzip. Every image also gets a <name>_formatted copy:
 # the same volume quick-formatted again, its files all lost ("deleted", flag "formatted").
-# Flags are only set where checked: resident/sparse/fragmented from ntfsinfo, mshowfat or the
-# exFAT cluster chain; "overwritten" where the file's sectors are no longer all in the image.
+# Flags: empty, large, cluster-sized, unicode, long-name, in-deleted-folder, recycle-info ($I),
+# recycle-data ($R), filler (zeros that filled the volume), formatted; and, only where checked,
+# resident/sparse/fragmented (ntfsinfo, mshowfat, the exFAT cluster chain) and overwritten (the
+# file's sectors are no longer all in the image). FAT names outside the basic plane are patched
+# into the LFN entries after mtools wrote placeholders (see imgtool.py patchlfn).
 set -euo pipefail
-export LC_ALL=C.UTF-8 TZ=UTC MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=0
+export LC_ALL=C.UTF-8 TZ=UTC MTOOLS_SKIP_CHECK=1
 
 HERE=$(cd "$(dirname "$0")" && pwd)
 OUT=$HERE/images
