@@ -54,6 +54,25 @@ std::string resolved(const std::string& path)
     return ::realpath(path.c_str(), buf) ? std::string(buf) : path;
 }
 
+// By device number, else (btrfs and others mount with anonymous numbers) by the mount's source.
+const MountEntry* mountOf(const std::vector<MountEntry>& mounts, const std::string& name, bool hasDevNumber,
+                          unsigned major, unsigned minor)
+{
+    if (hasDevNumber)
+        if (const MountEntry* m = mountOfDevice(mounts, major, minor))
+            return m;
+    const MountEntry* found = nullptr;
+    for (const auto& e : mounts) {
+        if (e.source.rfind("/dev/", 0) != 0 || lastComponent(resolved(e.source)) != name)
+            continue;
+        if (e.root == "/")
+            return &e;
+        if (!found)
+            found = &e;
+    }
+    return found;
+}
+
 bool onExternalBus(const DiskDescription& d)
 {
     const std::string bus = d.property("ID_BUS");
@@ -181,9 +200,9 @@ void DiskManager::refreshMounts()
         std::lock_guard<std::mutex> lock(m_lock);
         for (const auto& [name, item] : m_arrDisk) {
             auto r = m_reported.find(name);
-            if (r == m_reported.end() || !r->second.hasDevNumber)
+            if (r == m_reported.end())
                 continue;
-            const MountEntry* m = mountOfDevice(mounts, r->second.major, r->second.minor);
+            const MountEntry* m = mountOf(mounts, name, r->second.hasDevNumber, r->second.major, r->second.minor);
             if ((m ? volumeUrl(m->mountPoint) : std::string()) != item->VolumePath)
                 moved.push_back(name);
         }
@@ -209,7 +228,7 @@ bool DiskManager::DiskAppearedCallback(const DiskDescription& d)
         return false;
 
     const std::vector<MountEntry> mounts = parseMountInfo(m_source->mountInfo());
-    const MountEntry* mount = d.hasDevNumber ? mountOfDevice(mounts, d.devMajor, d.devMinor) : nullptr;
+    const MountEntry* mount = mountOf(mounts, d.name, d.hasDevNumber, d.devMajor, d.devMinor);
 
     auto item = std::make_shared<DiskItem>();
     item->BsdName = d.name;

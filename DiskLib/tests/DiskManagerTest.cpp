@@ -277,6 +277,17 @@ TEST_F(DiskManagerTest, MountPathsFreeSpaceAndVolumeNames)
     EXPECT_EQ(p3->VolumeName, p3->MediaName) << "neither label nor mount: the media name";
 }
 
+TEST_F(DiskManagerTest, AMountWithAnAnonymousDeviceNumberIsFoundByItsSource)
+{
+    FakeDevice sda = disk("sda", 4000000, 8, 0, kAta);
+    source->put(sda);
+    source->put(partition(sda, 3, 3, "btrfs"));
+    source->setMountInfo("40 28 0:45 /@home /home rw - btrfs /dev/sda3 rw\n"
+                         "41 28 0:45 / /mnt/pool rw - btrfs /dev/sda3 rw\n");
+    start();
+    EXPECT_EQ(item("sda3")->getRootDir(), "/mnt/pool/") << "the whole file system's mount";
+}
+
 TEST_F(DiskManagerTest, MediaWritableFollowsTheMountOnlyForNtfs)
 {
     FakeDevice sda = disk("sda", 4000000, 8, 0, kAta);

@@ -116,24 +116,57 @@ TEST_F(RealDisks, ListsTheMachinesDisksAndAnAttachedLoopDevice)
     EXPECT_NE(manager.getRemovableDiskItem(loop.name()), nullptr);
 }
 
-TEST_F(RealDisks, DetachingALoopDeviceReachesTheManager)
+class Listener : public DiskManagerDelegate {
+public:
+    void removableDiskAppeared(DiskManager*, const DiskItemPtr&, const std::string& bsdName, const std::string&,
+                               const std::string&) override
+    {
+        appeared.push_back(bsdName);
+    }
+    void removableDiskDisappeared(DiskManager*, const std::string& bsdName, const std::string&,
+                                  const std::string&) override
+    {
+        disappeared.push_back(bsdName);
+    }
+    bool heard(const std::vector<std::string>& list, const std::string& name) const
+    {
+        return std::find(list.begin(), list.end(), name) != list.end();
+    }
+    std::vector<std::string> appeared, disappeared;
+};
+
+// Runs the main queue until the condition holds or about three seconds have passed.
+template <typename Condition>
+bool runUntil(platform::ManualQueue& queue, Condition done)
 {
-    LoopDevice loop(makeImage(tmp));
-    if (loop.name().empty())
-        GTEST_SKIP() << "cannot attach a loop device here (needs root and losetup)";
-    DiskManager manager(makeLinuxDiskSource());
-    manager.detection();
-    queue.runPending();
-    ASSERT_NE(manager.getDiskItem(loop.name()), nullptr);
-    const std::string name = loop.name();
-    loop.detach();
-    for (int i = 0; i < 300 && manager.getDiskItem(name); ++i) {
+    for (int i = 0; i < 300 && !done(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         queue.runPending();
     }
-    if (manager.getDiskItem(name))
+    return done();
+}
+
+TEST_F(RealDisks, AttachingAndDetachingALoopDeviceReachTheDelegate)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "attaching a loop device needs root";
+    DiskManager manager(makeLinuxDiskSource());
+    Listener listener;
+    manager.setDelegate(&listener);
+    manager.detection();
+    queue.runPending();
+
+    LoopDevice loop(makeImage(tmp));
+    const std::string name = loop.name();
+    if (name.empty())
+        GTEST_SKIP() << "cannot attach a loop device here";
+    if (!runUntil(queue, [&] { return listener.heard(listener.appeared, name); }))
         GTEST_SKIP() << "no block-device events reach this process (no uevents in this namespace)";
-    EXPECT_EQ(manager.getRemovableDiskItem(name), nullptr);
+    EXPECT_NE(manager.getRemovableDiskItem(name), nullptr);
+
+    loop.detach();
+    EXPECT_TRUE(runUntil(queue, [&] { return listener.heard(listener.disappeared, name); }));
+    EXPECT_EQ(manager.getDiskItem(name), nullptr);
 }
 
 } // namespace
