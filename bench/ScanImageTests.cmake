@@ -1,0 +1,20 @@
+# End-to-end runs of scan_image on the committed images: every mode on every image must end with
+# its completion, and no recovered file that matches a manifest entry may differ from it.
+file(GLOB scan_image_images CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/testdata/images/*.img.gz)
+foreach(img ${scan_image_images})
+  get_filename_component(name ${img} NAME)
+  string(REPLACE ".img.gz" "" name ${name})
+  foreach(mode 0 1 2)
+    set(test scan_image.${name}.mode${mode})
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/scan_image_out.${name}.mode${mode})
+    add_test(NAME ${test}.clean COMMAND ${CMAKE_COMMAND} -E rm -rf ${out})
+    set_tests_properties(${test}.clean PROPERTIES FIXTURES_SETUP ${test})
+    add_test(NAME ${test} COMMAND scan_image --mode ${mode} --recover ${out} --test-image ${name})
+    set_tests_properties(${test} PROPERTIES
+      FIXTURES_REQUIRED ${test}
+      ENVIRONMENT "VELMOR_TESTDATA=${PROJECT_SOURCE_DIR}/testdata"
+      PASS_REGULAR_EXPRESSION "summary\t[^\n]*ending=complete"
+      FAIL_REGULAR_EXPRESSION "crc_bad=[1-9]"
+      TIMEOUT 60)
+  endforeach()
+endforeach()
