@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <exception>
-#include <sys/stat.h>
 
+#include "DiskLib/DiskManager.h"
 #include "platform/InterfaceHooks.h"
 #include "platform/RawDevice.h"
 #include "ScanLib/DeepHitReadBack.h"
@@ -18,11 +18,10 @@ bool isKind(const std::string& kind, std::initializer_list<const char*> kinds)
     return false;
 }
 
-// The default until the application wires in its disk list: a device path that exists.
-bool deviceExists(const std::string& bsdName)
+// The disks that disk detection has listed.
+bool diskManagerKnows(const std::string& bsdName)
 {
-    struct stat st {};
-    return ::stat(platform::devicePath(bsdName).c_str(), &st) == 0;
+    return DiskManager::shareInstance().getDiskItem(bsdName) != nullptr;
 }
 
 void showWrongDiskAlert()
@@ -150,7 +149,7 @@ ScanManager& ScanManager::shareInstance()
     return *instance;
 }
 
-ScanManager::ScanManager() : m_registry(ScannerRegistry::builtIn()), m_knownDisk(deviceExists) {}
+ScanManager::ScanManager() : m_registry(ScannerRegistry::builtIn()), m_knownDisk(diskManagerKnows) {}
 
 ScanManager::~ScanManager()
 {
@@ -214,7 +213,7 @@ std::shared_ptr<const ScannerRegistry> ScanManager::scannerRegistry() const
 void ScanManager::setKnownDiskLookup(KnownDiskLookup lookup)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_knownDisk = lookup ? std::move(lookup) : KnownDiskLookup(deviceExists);
+    m_knownDisk = lookup ? std::move(lookup) : KnownDiskLookup(diskManagerKnows);
 }
 
 std::shared_ptr<ScanManager::Job> ScanManager::makeJob()

@@ -88,7 +88,8 @@ public:
     // table. Takes effect at the next start.
     void setScannerRegistry(std::shared_ptr<const ScannerRegistry> registry);
     std::shared_ptr<const ScannerRegistry> scannerRegistry() const;
-    // nullptr restores the default, which accepts a name whose device path exists.
+    // nullptr restores the default: the disks DiskManager lists. Drivers that scan image files
+    // under a made-up name set their own.
     void setKnownDiskLookup(KnownDiskLookup lookup);
 
     // The device name a hit may be read from: its VolumeName without "/dev/", when that is a plain

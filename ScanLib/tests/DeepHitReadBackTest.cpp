@@ -5,6 +5,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "DiskLib/DiskManager.h"
 #include "platform/InterfaceHooks.h"
 #include "platform/RawDevice.h"
 #include "ScanLib/DeepHitReadBack.h"
@@ -186,6 +187,21 @@ TEST_F(DeepHitReadBackTest, CoordinatorReadsBackOnlyFromKnownDisks)
     EXPECT_FALSE(sm.getDeepFilePreview(hit(MiB, 0, 600)));
     sm.setRecoverFileDataSource(nullptr);
     sm.setKnownDiskLookup(nullptr);
+}
+
+TEST_F(DeepHitReadBackTest, ByDefaultTheKnownDisksAreThoseDiskManagerLists)
+{
+    ScanManager& sm = ScanManager::shareInstance();
+    sm.setKnownDiskLookup(nullptr);
+    EXPECT_EQ(sm.checkedDeviceName(*hit(0, 0, 1)), "");
+    EXPECT_FALSE(sm.getDeepFileData(hit(0, 0, 1)));
+    auto item = std::make_shared<DiskItem>();
+    item->BsdName = "sdz8";
+    DiskManager::shareInstance().addDisk(item, "sdz8");
+    EXPECT_EQ(sm.checkedDeviceName(*hit(0, 0, 1)), "sdz8");
+    EXPECT_TRUE(sm.getDeepFileData(hit(0, 0, 1)));
+    DiskManager::shareInstance().removeDisk("sdz8");
+    EXPECT_EQ(sm.checkedDeviceName(*hit(0, 0, 1)), "");
 }
 
 } // namespace
