@@ -1,0 +1,243 @@
+#include "ScanLib/ScanFAT32.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/stat.h>
+
+#include "DiskLib/TextConversions.h"
+#include "FATLib/FAT32Volume.h"
+#include "FATLib/FATDirEntry.h"
+
+namespace {
+
+bool pathExists(const std::string& path)
+{
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+bool isFolderCluster(uint64_t c)
+{
+    return c >= 2 && c <= 0x0FFFFFEF;
+}
+
+// Long name of the entry, else its short name widened from the volume's code page.
+std::wstring entryName(CFAT32Volume& volume, platform::ByteView window, size_t index)
+{
+    std::wstring name = volume.GetLongFileName(window, index);
+    if (name.empty())
+        name = NarrowToWideChs(volume.GetShortName(window.sub(index * fat::kDirEntrySize, fat::kDirEntrySize)));
+    return name;
+}
+
+// Bytes read at once by the formatted sweep.
+constexpr uint64_t kSweepBytes = 1 << 20;
+
+} // namespace
+
+void ScanFAT32::setProgress(uint64_t done, uint64_t total, const std::wstring& currentDir)
+{
+    if (delegate)
+        delegate->scanProgress(done, total, WStringToNSString(currentDir));
+}
+
+void ScanFAT32::reportFile(CFAT32Volume& volume, platform::ByteView window, size_t index, const std::wstring& name,
+                           const std::string& path, uint32_t startCluster, int64_t percent, bool formatted)
+{
+    const fat::DirEntry entry(window, index);
+    if (!delegate)
+        return;
+    auto file = std::make_shared<DeletedFile>();
+    file->FileName = WStringToNSString(name);
+    file->Path = path;
+    file->WriteTime = volume.GetTimeString(entry.writeDate(), entry.writeTime());
+    file->FileSize = entry.fileSize();
+    file->DeleteMark = !formatted && entry.isDeleted();
+    file->StartCluster = startCluster;
+    file->PerRecoverSuccess = percent;
+    file->FoundByFormattedScan = formatted;
+    ++FindFileCount;
+    delegate->addDeletedFile(file);
+}
+
+void ScanFAT32::scan(const std::string& bsdName, const std::string& scanPath, const std::string& rootDir)
+{
+    const std::wstring rootText = NSStringToWString(rootDir);
+    CFAT32Volume volume(bsdName, rootText);
+    if (!volume.IsOpened())
+        return;
+    FileRecordCount = 0;
+    FindFileCount = 0;
+    IgnoreFileCount = 0;
+    m_Ancestors.clear();
+
+    uint32_t start = volume.GetRootCluster();
+    if (pathExists(scanPath)) {
+        start = volume.FindPathCluster(NSStringToWString(scanPath));
+        if (!isFolderCluster(start))
+            start = volume.GetRootCluster();
+    }
+    if (start == volume.GetRootCluster())
+        intoDir(volume, start, rootText, true, false);
+    else
+        intoDir(volume, start, NSStringToWString(scanPath) + L"/", false, false);
+
+    if (delegate)
+        delegate->scanComplete();
+}
+
+bool ScanFAT32::intoDir(CFAT32Volume& volume, uint32_t cluster, const std::wstring& startDir, bool isRootDir,
+                        bool parentDirIsDel)
+{
+    isPause();
+    if (isStop())
+        return false;
+    // A folder entry that leads back into a folder being walked (or ever deeper) would never end.
+    if (m_Ancestors.size() >= kMaxFolderDepth ||
+        std::find(m_Ancestors.begin(), m_Ancestors.end(), cluster) != m_Ancestors.end())
+        return false;
+    m_Ancestors.push_back(cluster);
+    struct Pop {
+        std::vector<uint32_t>& v;
+        ~Pop() { v.pop_back(); }
+    } pop{m_Ancestors};
+
+    const std::string dirText = WStringToNSString(startDir);
+    std::printf("Into DIR=%s\n", dirText.c_str());
+
+    std::vector<uint32_t> clusters;
+    if (!volume.GetFileClusterList(cluster, clusters, 0))
+        clusters.assign(1, cluster);
+
+    const uint32_t clusterSize = volume.GetClusterSize();
+    const size_t perCluster = clusterSize / fat::kDirEntrySize;
+    std::vector<uint8_t> window(size_t(clusterSize) * 2, 0);
+    const platform::ByteView view(window.data(), window.size());
+    uint16_t lastHigh = static_cast<uint16_t>(cluster >> 16);
+
+    for (size_t k = 0; k < clusters.size(); ++k) {
+        isPause();
+        if (isStop())
+            return false;
+        if (k > 0)
+            std::copy(window.begin() + clusterSize, window.end(), window.begin());
+        if (!volume.ReadCluster(clusters[k], window.data() + clusterSize, clusterSize)) {
+            std::fill(window.begin() + clusterSize, window.end(), 0);
+            continue;
+        }
+        if (k == 0 && !isRootDir) {
+            const fat::DirEntry dot(view, perCluster);
+            if (!dot.startsWithDot()) {
+                std::printf("[Brelvast] ScanFAT32::IntoDir - invalid dir = %s.\n", dirText.c_str());
+                return false;
+            }
+            if (dot.lowCluster() != (cluster & 0xFFFF))
+                return false;
+        }
+        for (size_t i = perCluster; i < 2 * perCluster; ++i) {
+            isPause();
+            if (isStop())
+                return false;
+            const fat::DirEntry entry(view, i);
+            if (entry.isEnd())
+                break;
+            if (entry.isLongName())
+                continue;
+            const bool deleted = entry.isDeleted();
+            const uint32_t size = entry.fileSize();
+            if (entry.isDirectory()) {
+                const std::wstring name = entryName(volume, view, i);
+                if (name == L"." || name == L"..")
+                    continue;
+                const std::wstring subDir = startDir + name + L"/";
+                setProgress(FileRecordCount % 20000, subDir);
+                const uint32_t c = entry.firstCluster();
+                if (size == 0) {
+                    intoDir(volume, c, subDir, false, deleted ? false : parentDirIsDel);
+                } else if (deleted && c > 0xFFFF) {
+                    intoDir(volume, c, subDir, false, false);
+                } else if (deleted) {
+                    // The high word may have been cleared: try each 64 Ki step until a folder answers.
+                    for (uint64_t candidate = c; candidate <= volume.GetClusterBound(); candidate += 0x10000) {
+                        if (intoDir(volume, static_cast<uint32_t>(candidate), subDir, false, true))
+                            break;
+                        if (isStop())
+                            return false;
+                    }
+                }
+                continue;
+            }
+            ++FileRecordCount;
+            if (!(deleted || parentDirIsDel) || size == 0)
+                continue;
+            const std::wstring name = entryName(volume, view, i);
+            if (name.empty())
+                continue;
+            const int32_t percent = volume.GetRecoverPercent(view.sub(i * fat::kDirEntrySize, fat::kDirEntrySize));
+            setProgress(FileRecordCount % 20000, startDir);
+            uint16_t high = entry.highCluster();
+            if (high != 0)
+                lastHigh = high;
+            else
+                high = lastHigh;
+            reportFile(volume, view, i, name, dirText, uint32_t(high) << 16 | entry.lowCluster(), percent, false);
+        }
+    }
+    return true;
+}
+
+void ScanFAT32::formattedScan(const std::string& bsdName, const std::string& scanPath)
+{
+    CFAT32Volume volume(bsdName, NSStringToWString(scanPath));
+    const uint32_t bound = volume.GetClusterBound();
+    const uint32_t clusterSize = volume.GetClusterSize();
+    const size_t perCluster = clusterSize / fat::kDirEntrySize;
+    const uint32_t batch = static_cast<uint32_t>(std::max<uint64_t>(1, kSweepBytes / clusterSize));
+    std::vector<uint8_t> buffer(size_t(batch) * clusterSize);
+    std::wstring lastName;
+    bool stopped = false;
+
+    // Cluster 1 never reads; the sweep starts at 2, reading a batch of clusters at once and falling
+    // back to single clusters where the batch comes up short.
+    for (uint64_t first = 2; first < bound && !stopped; first += batch) {
+        const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(batch, bound - first));
+        const bool batchRead = volume.ReadCluster(static_cast<uint32_t>(first), buffer.data(), count * clusterSize);
+        for (uint32_t j = 0; j < count; ++j) {
+            const uint32_t i = static_cast<uint32_t>(first + j);
+            isPause();
+            if (isStop()) {
+                stopped = true;
+                break;
+            }
+            uint8_t* data = buffer.data() + size_t(j) * clusterSize;
+            if (!batchRead && !volume.ReadCluster(i, data, clusterSize))
+                continue;
+            const platform::ByteView view(data, clusterSize);
+            const fat::DirEntry dot(view, 0), dotDot(view, 1);
+            if (dot.startsWithDot() && dot.lowCluster() == (i & 0xFFFF) && dotDot.startsWithDot() &&
+                dot.sizeLowByte() == 0) {
+                for (size_t e = 2; e < perCluster; ++e) {
+                    isPause();
+                    if (isStop())
+                        break;
+                    const fat::DirEntry entry(view, e);
+                    if (entry.isEnd())
+                        break;
+                    if (entry.isLongName() || entry.isDirectory())
+                        continue;
+                    ++FileRecordCount;
+                    if (entry.fileSize() == 0 || entry.isDeleted())
+                        continue;
+                    const std::wstring name = entryName(volume, view, e);
+                    lastName = name;
+                    if (name.empty())
+                        continue;
+                    reportFile(volume, view, e, name, scanPath, entry.firstCluster(), -1, true);
+                }
+            }
+            setProgress(i, bound, lastName);
+        }
+    }
+    if (delegate)
+        delegate->scanComplete();
+}

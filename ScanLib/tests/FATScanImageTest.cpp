@@ -1,0 +1,217 @@
+// The FAT scans and writers on the committed mtools images: every deleted file of a manifest is
+// reported with its name, folder, size and time, and each contiguous one is written back
+// byte-identical.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/RawDevice.h"
+#include "ScanLib/RecoverFileFAT16.h"
+#include "ScanLib/RecoverFileFAT32.h"
+#include "ScanLib/ScanFAT16.h"
+#include "ScanLib/ScanFAT32.h"
+#include "testsupport/TestImages.h"
+
+namespace {
+
+class Recorder : public DeletedFileDelegate {
+public:
+    void scanProgress(uint64_t, uint64_t, const std::string&) override { ++progress; }
+    void addDeletedFile(const DeletedFilePtr& file) override { files.push_back(file); }
+    void scanComplete() override { ++completions; }
+    std::vector<DeletedFilePtr> files;
+    int progress = 0;
+    int completions = 0;
+};
+
+class ProgressLog : public RecoverFileDataSource {
+public:
+    void RecoverProgress(uint64_t total, uint64_t curr, const std::string&) override { steps.emplace_back(total, curr); }
+    std::vector<std::pair<uint64_t, uint64_t>> steps;
+};
+
+// The text the FAT scans give a modification time, from the manifest's UTC seconds (the images
+// are made with TZ=UTC, and FAT keeps local time).
+std::string fatTime(int64_t seconds)
+{
+    const time_t t = static_cast<time_t>(seconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    return std::to_string(tm.tm_year + 1900) + "/" + std::to_string(tm.tm_mon + 1) + "/" + std::to_string(tm.tm_mday) +
+           " " + std::to_string(tm.tm_hour) + ":" + std::to_string(tm.tm_min);
+}
+
+std::string upper(std::string s)
+{
+    for (auto& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A lower-case 8.3 name is stored by mtools as a bare short entry without a long name, so it comes
+// back in upper case, and for a deleted entry with "_" in place of the first byte.
+bool sameName(const std::string& reported, const std::string& wanted)
+{
+    if (reported == wanted || reported == upper(wanted))
+        return true;
+    return !wanted.empty() && reported == "_" + upper(wanted.substr(1));
+}
+
+// Folders compare by their components with the same rule.
+bool sameFolder(const std::string& reported, const std::string& wanted)
+{
+    if (reported.size() != wanted.size())
+        return false;
+    for (size_t a = 0, b = 0; a < wanted.size(); a = b + 1) {
+        b = wanted.find('/', a);
+        if (b == std::string::npos)
+            b = wanted.size();
+        if (!sameName(reported.substr(a, b - a), wanted.substr(a, b - a)))
+            return false;
+    }
+    return true;
+}
+
+DiskItemPtr diskFor(const std::string& bsdName)
+{
+    auto disk = std::make_shared<DiskItem>();
+    disk->BsdName = bsdName;
+    disk->VolumeKind = "msdos";
+    return disk;
+}
+
+struct ImageCase {
+    const char* image;
+    const char* bsdName;
+    bool fat16;
+};
+
+class FATImageScan : public ::testing::TestWithParam<ImageCase> {
+protected:
+    void SetUp() override
+    {
+        const std::string path = testsupport::unpackImage(GetParam().image);
+        if (path.empty())
+            GTEST_SKIP() << GetParam().image << " is not in testdata/images";
+        platform::setDevicePathOverride(GetParam().bsdName, path);
+        manifest = testsupport::readManifest(GetParam().image);
+        ASSERT_FALSE(manifest.empty());
+    }
+    void TearDown() override { platform::clearDevicePathOverrides(); }
+
+    void scan(Recorder& r)
+    {
+        if (GetParam().fat16) {
+            ScanFAT16 s;
+            s.delegate = &r;
+            s.scan(GetParam().bsdName, "", "/");
+        } else {
+            ScanFAT32 s;
+            s.delegate = &r;
+            s.scan(GetParam().bsdName, "", "/");
+        }
+    }
+    std::unique_ptr<RecoverFileDelegate> writer()
+    {
+        if (GetParam().fat16)
+            return std::make_unique<RecoverFileFAT16>();
+        return std::make_unique<RecoverFileFAT32>();
+    }
+    const DeletedFilePtr* find(const Recorder& r, const testsupport::ManifestEntry& e) const
+    {
+        for (const auto& f : r.files)
+            if (sameFolder(f->Path, e.folder()) && sameName(f->FileName, e.name()) && f->FileSize == e.size)
+                return &f;
+        return nullptr;
+    }
+
+    std::vector<testsupport::ManifestEntry> manifest;
+};
+
+TEST_P(FATImageScan, ReportsEveryDeletedFileWithNameFolderSizeAndTime)
+{
+    Recorder r;
+    scan(r);
+    EXPECT_EQ(r.completions, 1);
+    for (const auto& e : manifest) {
+        if (e.state != "deleted" || e.size == 0)
+            continue;
+        const DeletedFilePtr* f = find(r, e);
+        ASSERT_NE(f, nullptr) << e.path;
+        EXPECT_TRUE((*f)->DeleteMark) << e.path;
+        EXPECT_EQ((*f)->WriteTime, fatTime(e.mtime)) << e.path;
+        EXPECT_GE((*f)->PerRecoverSuccess, 0) << e.path;
+    }
+    // Live files and empty deleted files are not reported.
+    for (const auto& f : r.files) {
+        const bool listed = std::any_of(manifest.begin(), manifest.end(), [&](const testsupport::ManifestEntry& e) {
+            return e.state == "deleted" && e.size > 0 && sameFolder(f->Path, e.folder()) && sameName(f->FileName, e.name());
+        });
+        EXPECT_TRUE(listed) << f->Path << f->FileName;
+    }
+}
+
+TEST_P(FATImageScan, WritesEachContiguousDeletedFileByteIdentical)
+{
+    Recorder r;
+    scan(r);
+    testsupport::TempDir out;
+    auto w = writer();
+    auto disk = diskFor(GetParam().bsdName);
+    int written = 0;
+    for (const auto& e : manifest) {
+        if (e.state != "deleted" || e.size == 0 || e.hasFlag("overwritten") || e.hasFlag("fragmented"))
+            continue;
+        const DeletedFilePtr* f = find(r, e);
+        ASSERT_NE(f, nullptr) << e.path;
+        ProgressLog progress;
+        w->dataSource = &progress;
+        const std::string target = out.file(std::to_string(++written));
+        ASSERT_TRUE(w->RecvoeryFile(*f, disk, 2, false, target)) << e.path;
+        uint64_t size = 0;
+        EXPECT_EQ(testsupport::crc32OfFile(target, &size), e.crc32) << e.path;
+        EXPECT_EQ(size, e.size) << e.path;
+        ASSERT_FALSE(progress.steps.empty());
+        EXPECT_EQ(progress.steps.back(), std::make_pair(e.size, e.size)) << e.path;
+        // The same bytes arrive in memory, and a cap cuts them.
+        if (e.size < (1u << 20)) {
+            const FileBytes bytes = w->getData(*f, disk, 2, 0);
+            ASSERT_TRUE(bytes.has_value());
+            EXPECT_EQ(testsupport::crc32Of(bytes->data(), bytes->size()), e.crc32) << e.path;
+            const FileBytes head = w->getData(*f, disk, 2, 10);
+            ASSERT_TRUE(head.has_value());
+            EXPECT_EQ(head->size(), std::min<uint64_t>(10, e.size));
+        }
+    }
+    EXPECT_GT(written, 5);
+}
+
+TEST_P(FATImageScan, ExistingOutputIsNeverTouched)
+{
+    Recorder r;
+    scan(r);
+    ASSERT_FALSE(r.files.empty());
+    testsupport::TempDir out;
+    const std::string target = out.file("taken");
+    {
+        FILE* f = std::fopen(target.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("keep", f);
+        std::fclose(f);
+    }
+    EXPECT_FALSE(writer()->RecvoeryFile(r.files.front(), diskFor(GetParam().bsdName), 2, false, target));
+    EXPECT_EQ(testsupport::crc32OfFile(target), testsupport::crc32Of("keep", 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, FATImageScan,
+                         ::testing::Values(ImageCase{"fat32_basic", "fat32img", false},
+                                           ImageCase{"fat16_basic", "fat16img", true}),
+                         [](const auto& info) { return std::string(info.param.image); });
+
+} // namespace
