@@ -16,13 +16,18 @@
 // writer<W> needs a default-constructible RecoverFileDelegate.
 //
 // The deep-scan driver: kDeepScanDriver = deepScanDriver<SuperRecover> (a DeepScanDriver).
-#include "ScanLib/ScannerRegistry.h"
-
+#include "ScanLib/RecoverFileFAT16.h"
+#include "ScanLib/RecoverFileFAT32.h"
+#include "ScanLib/ScanFAT16.h"
+#include "ScanLib/ScanFAT32.h"
 #include "ScanLib/RecoverFileNTFS.h"
 #include "ScanLib/ScanNTFS.h"
+#include "ScanLib/ScannerRegistry.h"
 
 extern const std::vector<ScannerEntry> kScannerTable = {
     { "ntfs", kAnyVolumeType, deletedScan<ScanNTFS>, formattedScan<ScanNTFS>, writer<RecoverFileNTFS> },
+    { "msdos", "MS-DOS (FAT32)", deletedScan<ScanFAT32>, formattedScan<ScanFAT32>, writer<RecoverFileFAT32> },
+    { "msdos", "MS-DOS (FAT16)", deletedScan<ScanFAT16>, formattedScan<ScanFAT16>, writer<RecoverFileFAT16> },
 };
 
 extern const DeepScanDriverFactory kDeepScanDriver = nullptr;

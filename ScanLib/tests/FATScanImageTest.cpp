@@ -16,25 +16,13 @@
 #include "ScanLib/RecoverFileFAT32.h"
 #include "ScanLib/ScanFAT16.h"
 #include "ScanLib/ScanFAT32.h"
+#include "ScanLib/tests/FATRecorders.h"
 #include "testsupport/TestImages.h"
 
 namespace {
 
-class Recorder : public DeletedFileDelegate {
-public:
-    void scanProgress(uint64_t, uint64_t, const std::string&) override { ++progress; }
-    void addDeletedFile(const DeletedFilePtr& file) override { files.push_back(file); }
-    void scanComplete() override { ++completions; }
-    std::vector<DeletedFilePtr> files;
-    int progress = 0;
-    int completions = 0;
-};
-
-class ProgressLog : public RecoverFileDataSource {
-public:
-    void RecoverProgress(uint64_t total, uint64_t curr, const std::string&) override { steps.emplace_back(total, curr); }
-    std::vector<std::pair<uint64_t, uint64_t>> steps;
-};
+using fattest::ProgressLog;
+using fattest::Recorder;
 
 // The text the FAT scans give a modification time, from the manifest's UTC seconds (the images
 // are made with TZ=UTC, and FAT keeps local time).
@@ -78,19 +66,16 @@ bool sameFolder(const std::string& reported, const std::string& wanted)
     return true;
 }
 
-DiskItemPtr diskFor(const std::string& bsdName)
-{
-    auto disk = std::make_shared<DiskItem>();
-    disk->BsdName = bsdName;
-    disk->VolumeKind = "msdos";
-    return disk;
-}
-
 struct ImageCase {
     const char* image;
     const char* bsdName;
     bool fat16;
 };
+
+void PrintTo(const ImageCase& c, std::ostream* os)
+{
+    *os << c.image;
+}
 
 class FATImageScan : public ::testing::TestWithParam<ImageCase> {
 protected:
@@ -163,7 +148,7 @@ TEST_P(FATImageScan, WritesEachContiguousDeletedFileByteIdentical)
     scan(r);
     testsupport::TempDir out;
     auto w = writer();
-    auto disk = diskFor(GetParam().bsdName);
+    auto disk = fattest::fatDisk(GetParam().bsdName);
     int written = 0;
     for (const auto& e : manifest) {
         if (e.state != "deleted" || e.size == 0 || e.hasFlag("overwritten") || e.hasFlag("fragmented"))
@@ -205,8 +190,43 @@ TEST_P(FATImageScan, ExistingOutputIsNeverTouched)
         std::fputs("keep", f);
         std::fclose(f);
     }
-    EXPECT_FALSE(writer()->RecvoeryFile(r.files.front(), diskFor(GetParam().bsdName), 2, false, target));
+    EXPECT_FALSE(writer()->RecvoeryFile(r.files.front(), fattest::fatDisk(GetParam().bsdName), 2, false, target));
     EXPECT_EQ(testsupport::crc32OfFile(target), testsupport::crc32Of("keep", 4));
+}
+
+// A quick format cleared the FAT and the root folder; the folders below it are still there, and
+// the formatted scan finds the files that lived in them.
+TEST(FATFormattedImage, YieldsTheLostFilesOfItsFolders)
+{
+    const std::string path = testsupport::unpackImage("fat32_basic_formatted");
+    if (path.empty())
+        GTEST_SKIP() << "fat32_basic_formatted is not in testdata/images";
+    platform::setDevicePathOverride("fat32fmt", path);
+    Recorder r;
+    ScanFAT32 s;
+    s.delegate = &r;
+    s.formattedScan("fat32fmt", "/Volumes/VELMOR_F32/");
+    EXPECT_EQ(r.completions, 1);
+    RecoverFileFAT32 w;
+    testsupport::TempDir out;
+    int checked = 0;
+    for (const auto& e : testsupport::readManifest("fat32_basic")) {
+        if (e.state != "live" || e.size == 0 || e.folder() == "/")
+            continue;
+        const auto it = std::find_if(r.files.begin(), r.files.end(), [&](const DeletedFilePtr& f) {
+            return sameName(f->FileName, e.name()) && f->FileSize == e.size;
+        });
+        ASSERT_NE(it, r.files.end()) << e.path;
+        EXPECT_EQ((*it)->PerRecoverSuccess, -1);
+        EXPECT_EQ((*it)->WriteTime, fatTime(e.mtime)) << e.path;
+        if (e.hasFlag("fragmented"))
+            continue;
+        const std::string target = out.file(std::to_string(++checked));
+        ASSERT_TRUE(w.RecvoeryFile(*it, fattest::fatDisk("fat32fmt"), 2, false, target));
+        EXPECT_EQ(testsupport::crc32OfFile(target), e.crc32) << e.path;
+    }
+    EXPECT_GT(checked, 10);
+    platform::clearDevicePathOverrides();
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, FATImageScan,
