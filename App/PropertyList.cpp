@@ -1,0 +1,183 @@
+#include "PropertyList.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <plist/plist.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Our property lists are a few hundred kilobytes at most; anything far larger is no settings or
+// language file and is not loaded into memory.
+constexpr off_t kMaxPlistBytes = 16 * 1024 * 1024;
+
+struct PlistFree {
+    void operator()(void* p) const { plist_free(static_cast<plist_t>(p)); }
+};
+using PlistPtr = std::unique_ptr<void, PlistFree>;
+
+PlistRead loadDictionary(const std::string& path, PlistPtr& root)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? PlistRead::Missing : PlistRead::Unreadable;
+    struct stat st {};
+    std::string data;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxPlistBytes;
+    if (ok) {
+        data.resize(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        while (done < data.size()) {
+            const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<size_t>(n);
+        }
+        data.resize(done);
+    }
+    ::close(fd);
+    if (!ok || data.empty())
+        return PlistRead::Unreadable;
+    plist_t node = nullptr;
+    plist_from_memory(data.data(), static_cast<uint32_t>(data.size()), &node);
+    root.reset(node);
+    if (!node || plist_get_node_type(node) != PLIST_DICT)
+        return PlistRead::Unreadable;
+    return PlistRead::Ok;
+}
+
+void collectTexts(plist_t dict, TextDictionary& out)
+{
+    plist_dict_iter it = nullptr;
+    plist_dict_new_iter(dict, &it);
+    if (!it)
+        return;
+    for (;;) {
+        char* key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(dict, it, &key, &value);
+        if (!value) {
+            std::free(key);
+            break;
+        }
+        if (key && plist_get_node_type(value) == PLIST_STRING) {
+            uint64_t length = 0;
+            const char* text = plist_get_string_ptr(value, &length);
+            if (text)
+                out[key] = std::string(text, static_cast<size_t>(length));
+        }
+        std::free(key);
+    }
+    std::free(it);
+}
+
+plist_t dictionaryNode(const TextDictionary& dict)
+{
+    plist_t node = plist_new_dict();
+    for (const auto& [key, value] : dict)
+        plist_dict_set_item(node, key.c_str(), plist_new_string(value.c_str()));
+    return node;
+}
+
+std::string toXml(plist_t node)
+{
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(node, &xml, &length);
+    std::string out = xml ? std::string(xml, length) : std::string();
+    plist_to_xml_free(xml);
+    return out;
+}
+
+} // namespace
+
+PlistRead readTextDictionary(const std::string& path, TextDictionary& out)
+{
+    out.clear();
+    PlistPtr root;
+    const PlistRead r = loadDictionary(path, root);
+    if (r == PlistRead::Ok)
+        collectTexts(static_cast<plist_t>(root.get()), out);
+    return r;
+}
+
+PlistRead readTextSections(const std::string& path, TextSections& out)
+{
+    out.clear();
+    PlistPtr root;
+    const PlistRead r = loadDictionary(path, root);
+    if (r != PlistRead::Ok)
+        return r;
+    plist_t dict = static_cast<plist_t>(root.get());
+    plist_dict_iter it = nullptr;
+    plist_dict_new_iter(dict, &it);
+    if (!it)
+        return r;
+    for (;;) {
+        char* key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(dict, it, &key, &value);
+        if (!value) {
+            std::free(key);
+            break;
+        }
+        if (key && plist_get_node_type(value) == PLIST_DICT)
+            collectTexts(value, out[key]);
+        std::free(key);
+    }
+    std::free(it);
+    return r;
+}
+
+std::string textDictionaryXml(const TextDictionary& dict)
+{
+    PlistPtr node(dictionaryNode(dict));
+    return toXml(static_cast<plist_t>(node.get()));
+}
+
+std::string textSectionsXml(const TextSections& sections)
+{
+    PlistPtr root(plist_new_dict());
+    for (const auto& [name, dict] : sections)
+        plist_dict_set_item(static_cast<plist_t>(root.get()), name.c_str(), dictionaryNode(dict));
+    return toXml(static_cast<plist_t>(root.get()));
+}
+
+bool writeFileAtomically(const std::string& path, const std::string& contents)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::fchmod(fd, 0644) == 0;
+    size_t done = 0;
+    while (ok && done < contents.size()) {
+        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // The rename itself reaches the disk with the folder's own flush.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
