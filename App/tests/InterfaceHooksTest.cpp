@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <atomic>
+#include <thread>
+
+#include "AppInterfaceHooks.h"
+#include "NSLanguageText.h"
+#include "PropertyList.h"
+#include "QtTestApp.h"
+#include "testsupport/TestImages.h"
+
+TEST(QtMainQueue, RunsBlocksOnTheGuiThreadInOrder)
+{
+    QApplication& app = qtTestApp();
+    QtMainQueue queue;
+    EXPECT_TRUE(queue.isCurrentThread());
+    std::string trace;
+    queue.async([&] { trace += "a"; });
+    queue.async([&] { trace += "b"; });
+    EXPECT_EQ(trace, "");
+    app.processEvents();
+    EXPECT_EQ(trace, "ab");
+
+    std::atomic<bool> onGui{false}, done{false}, otherThreadIsCurrent{true};
+    std::thread worker([&] {
+        otherThreadIsCurrent = queue.isCurrentThread();
+        queue.sync([&] { onGui = queue.isCurrentThread(); });
+        done = true;
+    });
+    while (!done)
+        app.processEvents();
+    worker.join();
+    EXPECT_FALSE(otherThreadIsCurrent);
+    EXPECT_TRUE(onGui);
+}
+
+TEST(AppInterfaceHooks, DecodesPicturesToScaledPng)
+{
+    qtTestApp();
+    QImage source(100, 50, QImage::Format_RGB32);
+    source.fill(Qt::green);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(source.save(&buffer, "JPEG"));
+
+    AppInterfaceHooks hooks;
+    platform::EncodedPicture out;
+    ASSERT_TRUE(hooks.decodePicture(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size(), 20, out));
+    EXPECT_EQ(out.width, 100);
+    EXPECT_EQ(out.height, 50);
+    QImage decoded;
+    ASSERT_TRUE(decoded.loadFromData(out.png.data(), static_cast<int>(out.png.size()), "PNG"));
+    EXPECT_EQ(decoded.size(), QSize(20, 10));
+
+    const uint8_t junk[] = {1, 2, 3, 4, 5};
+    EXPECT_FALSE(hooks.decodePicture(junk, sizeof junk, 0, out));
+    EXPECT_FALSE(hooks.decodePicture(nullptr, 0, 0, out));
+}
+
+TEST(AppInterfaceHooks, LanguageTextsComeFromTheLoadedFile)
+{
+    testsupport::TempDir dir;
+    TextSections sections;
+    sections["Message"]["WrongDisk"] = "The disk cannot be read.";
+    ASSERT_TRUE(writeFileAtomically(dir.file("EN.plist"), textSectionsXml(sections)));
+    NSLanguageText::shareInstance().setFolder(dir.path());
+    NSLanguageText::shareInstance().LoadLanguageTextData(0);
+    AppInterfaceHooks hooks;
+    EXPECT_EQ(hooks.languageText("Message", "WrongDisk"), "The disk cannot be read.");
+    EXPECT_EQ(hooks.languageText("UI", "WrongDisk"), "");
+    EXPECT_EQ(NSLanguageText::Message("WrongDisk"), "The disk cannot be read.");
+    NSLanguageText::shareInstance().setFolder({});
+}

@@ -1,0 +1,17 @@
+// The one QApplication of the test program, made on first use on the main thread (the tests run
+// there); QT_QPA_PLATFORM=offscreen comes from CTest.
+#pragma once
+
+#include <QApplication>
+#include <cstdlib>
+
+inline QApplication& qtTestApp()
+{
+    static int argc = 1;
+    static char name[] = "velmor_app_tests";
+    static char* argv[] = {name, nullptr};
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QApplication app(argc, argv);
+    return app;
+}
