@@ -111,8 +111,10 @@ bool CFileRecord::ParseAttrs()
 
 bool CFileRecord::AddAttribute(platform::ByteView attr)
 {
-    const unsigned slot = slotOf(attr.le32(0));
-    if (slot > 15)
+    // The lists hold one type each: 0x10, 0x20, ... 0x100.
+    const uint32_t type = attr.le32(0);
+    const unsigned slot = slotOf(type);
+    if (type < 0x10 || type > 0x100 || type % 16 != 0)
         return false;
     auto made = MakeAttribute(attr);
     if (!made)

@@ -131,7 +131,8 @@ public:
             put16(rec, pos + 10, 24);
             put32(rec, pos + 16, static_cast<uint32_t>(value.size()));
             put16(rec, pos + 20, 24);
-            std::memcpy(rec.data() + pos + 24, value.data(), value.size());
+            if (!value.empty())
+                std::memcpy(rec.data() + pos + 24, value.data(), value.size());
             pos += length;
         };
         const uint64_t ntTime = uint64_t(r.mtime) * 10000000ULL + 116444736000000000ULL;
