@@ -358,8 +358,9 @@ TEST_P(DamagedRecordTest, IsRefusedWithoutReadingOutside)
     record.SetAttrMask(MASK_SCAN);
     const bool loaded = record.LoadRecord(30);
     EXPECT_EQ(loaded, GetParam().loads) << GetParam().what;
-    if (loaded)
+    if (loaded) {
         EXPECT_FALSE(record.ParseAttrs()) << GetParam().what;
+    }
 }
 
 // Attribute offsets of the built record: $STANDARD_INFORMATION, $FILE_NAME, $DATA.
