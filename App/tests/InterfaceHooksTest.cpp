@@ -2,6 +2,9 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <atomic>
 #include <thread>
 
@@ -73,4 +76,48 @@ TEST(AppInterfaceHooks, LanguageTextsComeFromTheLoadedFile)
     EXPECT_EQ(hooks.languageText("UI", "WrongDisk"), "");
     EXPECT_EQ(NSLanguageText::Message("WrongDisk"), "The disk cannot be read.");
     NSLanguageText::shareInstance().setFolder({});
+}
+
+namespace {
+// Presses button `index` of the next modal message box as soon as it shows.
+void pressWhenShown(int index)
+{
+    QTimer::singleShot(10, [index] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            pressWhenShown(index);
+            return;
+        }
+        box->buttons().size() > index ? box->buttons()[index]->click() : box->reject();
+    });
+}
+} // namespace
+
+TEST(AppInterfaceHooks, AlertsAnswerByButtonFromAnyThread)
+{
+    QApplication& app = qtTestApp();
+    QtMainQueue queue;
+    platform::setMainQueue(&queue);
+    AppInterfaceHooks hooks;
+    platform::AlertText alert;
+    alert.informative = "The disk cannot be read.";
+    alert.buttons = {"Cancel", "OK"};
+
+    QMessageBox probe;
+    probe.addButton("Cancel", QMessageBox::AcceptRole);
+    probe.addButton("OK", QMessageBox::AcceptRole);
+    // The box may lay its buttons out in another order; press the one titled "OK".
+    const int okIndex = probe.buttons()[0]->text() == "OK" ? 0 : 1;
+
+    pressWhenShown(okIndex);
+    EXPECT_EQ(hooks.runModalAlert(alert), 1001);
+
+    std::atomic<int> answer{0};
+    std::thread worker([&] { answer = hooks.runModalAlert(alert); });
+    pressWhenShown(1 - okIndex);
+    while (answer == 0)
+        app.processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_EQ(answer.load(), 1000);
+    platform::setMainQueue(nullptr);
 }
