@@ -201,6 +201,12 @@ int main(int argc, char** argv)
     Options o;
     if (!parse(argc, argv, o))
         return usage();
+    // The readers print their diagnostics to standard output; they go to standard error here, so
+    // that standard output holds the results alone.
+    std::fflush(stdout);
+    FILE* results = fdopen(::dup(STDOUT_FILENO), "w");
+    if (!results || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
+        return 1;
 
     std::string source = o.source;
 #ifdef VELMOR_SCAN_IMAGE_TESTDATA
@@ -270,12 +276,12 @@ int main(int argc, char** argv)
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
     for (const DeletedFilePtr& f : collector.files)
-        std::printf("file\t%s\t%s\t%llu\t%s\t%lld\n", field(f->Path).c_str(), field(f->FileName).c_str(),
+        std::fprintf(results, "file\t%s\t%s\t%llu\t%s\t%lld\n", field(f->Path).c_str(), field(f->FileName).c_str(),
                     static_cast<unsigned long long>(f->FileSize), field(f->WriteTime).c_str(),
                     static_cast<long long>(f->PerRecoverSuccess));
     for (size_t i = 0; i < collector.hits.size(); ++i) {
         const DeepScanFile& h = *collector.hits[i];
-        std::printf("deep\t%llu\t%s\t%llu\t-\t-\n", static_cast<unsigned long long>(h.Base + h.Offset),
+        std::fprintf(results, "deep\t%llu\t%s\t%llu\t-\t-\n", static_cast<unsigned long long>(h.Base + h.Offset),
                     field(hitName(i, h)).c_str(), static_cast<unsigned long long>(h.FileSize));
     }
 
@@ -313,9 +319,9 @@ int main(int argc, char** argv)
     std::string check;
 #ifdef VELMOR_SCAN_IMAGE_TESTDATA
     if (!o.testImage.empty()) {
-        // A deleted file of the manifest counts as found when a found file has its folder, name and
-        // size; its bytes are checked when it was recovered and not overwritten. FAT and exFAT lose
-        // a deleted file's chain, so their fragmented files are not expected back whole.
+        // A found file matches the deleted files of the manifest with its name, size and folder; a
+        // recovered one must have the bytes of one of them, unless they were overwritten. FAT and
+        // exFAT lose a deleted file's chain, so their fragmented files are not expected back whole.
         const bool chainLost = disk->VolumeKind == "msdos" || disk->VolumeKind == "exfat";
         const auto trimmed = [](std::string p) {
             while (!p.empty() && p.back() == '/')
@@ -324,36 +330,48 @@ int main(int argc, char** argv)
                 p.erase(0, 1);
             return p;
         };
+        const std::vector<testsupport::ManifestEntry> manifest = testsupport::readManifest(o.testImage);
         size_t expected = 0, matched = 0, crcOk = 0, crcBad = 0;
-        for (const testsupport::ManifestEntry& m : testsupport::readManifest(o.testImage)) {
-            if (m.state != "deleted")
+        for (const testsupport::ManifestEntry& m : manifest)
+            expected += m.state == "deleted";
+        for (const DeletedFilePtr& f : collector.files) {
+            // The formatted scans file what they find under the scan path, not its old folder.
+            std::vector<const testsupport::ManifestEntry*> candidates;
+            for (const testsupport::ManifestEntry& m : manifest)
+                if (m.state == "deleted" && f->FileName == m.name() && f->FileSize == m.size &&
+                    (o.mode == 2 || trimmed(f->Path) == trimmed(m.folder())))
+                    candidates.push_back(&m);
+            if (candidates.empty())
                 continue;
-            ++expected;
-            for (const DeletedFilePtr& f : collector.files) {
-                if (f->FileName != m.name() || f->FileSize != m.size || trimmed(f->Path) != trimmed(m.folder()))
-                    continue;
-                ++matched;
-                auto w = written.find(f.get());
-                if (w != written.end() && !m.hasFlag("overwritten") && !(chainLost && m.hasFlag("fragmented")))
-                    ++(testsupport::crc32OfFile(w->second) == m.crc32 ? crcOk : crcBad);
-                break;
-            }
+            ++matched;
+            auto w = written.find(f.get());
+            bool checkable = w != written.end();
+            for (const testsupport::ManifestEntry* m : candidates)
+                checkable = checkable && !m->hasFlag("overwritten") && !(chainLost && m->hasFlag("fragmented"));
+            if (!checkable)
+                continue;
+            const uint32_t crc = testsupport::crc32OfFile(w->second);
+            bool same = false;
+            for (const testsupport::ManifestEntry* m : candidates)
+                same = same || m->crc32 == crc;
+            ++(same ? crcOk : crcBad);
         }
         check = "\texpected=" + std::to_string(expected) + "\tmatched=" + std::to_string(matched) +
                 "\tcrc_ok=" + std::to_string(crcOk) + "\tcrc_bad=" + std::to_string(crcBad);
     }
 #endif
 
-    std::printf("summary\tmode=%d\tkind=%s\ttype=%s\tending=%s\tfound=%zu\trecords=%llu\tignored=%llu\taborted=%d"
+    std::fprintf(results, "summary\tmode=%d\tkind=%s\ttype=%s\tending=%s\tfound=%zu\trecords=%llu\tignored=%llu\taborted=%d"
                 "\telapsed=%.3fs",
                 o.mode, field(disk->VolumeKind).c_str(), field(disk->VolumeType).c_str(), collector.ending.c_str(),
                 collector.files.size() + collector.hits.size(),
                 static_cast<unsigned long long>(sm.FileRecordCount()),
                 static_cast<unsigned long long>(sm.IgnoreFileCount()), collector.aborted ? 1 : 0, elapsed);
     if (!o.recoverDir.empty())
-        std::printf("\trecovered=%zu\tfailed=%zu\trecover_elapsed=%.3fs", recovered, failed, recoverElapsed);
-    std::printf("%s\n", check.c_str());
+        std::fprintf(results, "\trecovered=%zu\tfailed=%zu\trecover_elapsed=%.3fs", recovered, failed, recoverElapsed);
+    std::fprintf(results, "%s\n", check.c_str());
 
+    std::fclose(results);
     platform::setMainQueue(nullptr);
     return collector.ending == "complete" ? 0 : 1;
 }
