@@ -3,34 +3,48 @@
 #include <new>
 #include <vector>
 
+#include "platform/InterfaceHooks.h"
 #include "ScanLib/RecoveryOutput.h"
 
 DeepHitReadBack::DeepHitReadBack(uint64_t pieceBytes) : m_pieceBytes(pieceBytes ? pieceBytes : kPieceBytes) {}
 
 bool DeepHitReadBack::open(const std::string& bsdName, const DeepScanFile& hit)
 {
-    m_fd.reset(platform::openDeviceReadOnly(bsdName));
-    if (!m_fd.valid())
-        return false;
+    m_owned.reset(platform::openDeviceReadOnly(bsdName));
+    if (m_owned.valid() && use(m_owned.get(), hit))
+        return true;
+    m_owned.reset();
+    return false;
+}
+
+bool DeepHitReadBack::use(int deviceFd, const DeepScanFile& hit)
+{
+    m_fd = -1;
     platform::Geometry geometry;
-    const bool known = platform::deviceGeometry(m_fd.get(), geometry);
+    if (deviceFd < 0 || !platform::deviceGeometry(deviceFd, geometry))
+        return false;
     // Base, Offset and FileSize may come from an imported record: check each sum for overflow.
     const uint64_t start = hit.Base + hit.Offset;
-    const bool inside = known && start >= hit.Base && start <= geometry.byteSize &&
-                        hit.FileSize <= geometry.byteSize - start;
-    if (!inside) {
-        m_fd.reset();
+    if (start < hit.Base || start > geometry.byteSize || hit.FileSize > geometry.byteSize - start)
         return false;
-    }
+    m_fd = deviceFd;
     m_start = start;
     m_size = hit.FileSize;
     m_readFailed = false;
     return true;
 }
 
+void DeepHitReadBack::showWrongDiskAlert()
+{
+    platform::AlertText alert;
+    alert.informative = platform::hooks().languageText("Message", "WrongDisk");
+    alert.buttons = {"OK"};
+    platform::hooks().runModalAlert(alert);
+}
+
 bool DeepHitReadBack::readPiece(uint64_t at, uint8_t* buf, size_t len)
 {
-    const ssize_t n = platform::preadFull(m_fd.get(), buf, len, static_cast<int64_t>(m_start + at));
+    const ssize_t n = platform::preadFull(m_fd, buf, len, static_cast<int64_t>(m_start + at));
     if (n < 0 || static_cast<size_t>(n) != len) {
         m_readFailed = true;
         return false;
@@ -40,7 +54,7 @@ bool DeepHitReadBack::readPiece(uint64_t at, uint8_t* buf, size_t len)
 
 FileBytes DeepHitReadBack::read()
 {
-    if (!m_fd.valid())
+    if (m_fd < 0)
         return std::nullopt;
     try {
         std::vector<uint8_t> data;
@@ -60,7 +74,7 @@ FileBytes DeepHitReadBack::read()
 
 bool DeepHitReadBack::save(const std::string& name, const std::string& path, RecoverFileDataSource* dataSource)
 {
-    if (!m_fd.valid())
+    if (m_fd < 0)
         return false;
     // The output reports nothing itself: this write reports whole pieces only.
     RecoveryOutput out(nullptr, m_size, name);

@@ -18,7 +18,9 @@ public:
     // Opens bsdName read-only and checks that the hit (Base + Offset, FileSize bytes) lies inside
     // the device; false, and nothing open, otherwise.
     bool open(const std::string& bsdName, const DeepScanFile& hit);
-    int deviceFd() const { return m_fd.get(); }
+    // The same check on a descriptor the caller opened and keeps.
+    bool use(int deviceFd, const DeepScanFile& hit);
+    int deviceFd() const { return m_fd; }
 
     // The hit's bytes; nullopt when a read fails or comes up short (readFailed() then tells).
     FileBytes read();
@@ -29,11 +31,15 @@ public:
 
     bool readFailed() const { return m_readFailed; }
 
+    // The alert of a read that failed on an open device; shown on the interface thread.
+    static void showWrongDiskAlert();
+
 private:
     bool readPiece(uint64_t at, uint8_t* buf, size_t len);
 
     uint64_t m_pieceBytes;
-    platform::FileDescriptor m_fd;
+    platform::FileDescriptor m_owned;
+    int m_fd = -1;
     uint64_t m_start = 0;
     uint64_t m_size = 0;
     bool m_readFailed = false;

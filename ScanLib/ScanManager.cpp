@@ -4,7 +4,6 @@
 #include <exception>
 
 #include "DiskLib/DiskManager.h"
-#include "platform/InterfaceHooks.h"
 #include "platform/RawDevice.h"
 #include "ScanLib/DeepHitReadBack.h"
 
@@ -22,14 +21,6 @@ bool isKind(const std::string& kind, std::initializer_list<const char*> kinds)
 bool diskManagerKnows(const std::string& bsdName)
 {
     return DiskManager::shareInstance().getDiskItem(bsdName) != nullptr;
-}
-
-void showWrongDiskAlert()
-{
-    platform::AlertText alert;
-    alert.informative = platform::hooks().languageText("Message", "WrongDisk");
-    alert.buttons = {"OK"};
-    platform::hooks().runModalAlert(alert);
 }
 
 // Passes a scanner's messages on and keeps the promise of exactly one scanComplete per start: a
@@ -344,6 +335,8 @@ void ScanManager::runDeepScan(Job& job)
         driver->setVolumeType(volumeTypeCode(kind, type));
         driver->setClusterSize(512);
         driver->initFileSupport(&job.fileTypes);
+        if (job.disk)
+            driver->setWholeDiskName(job.disk->wholeDiskName());
         // The driver divides by the block size; a disk that reports none is read in sectors.
         const uint64_t block = job.disk && job.disk->MediaBlockSize ? job.disk->MediaBlockSize : 512;
         driver->setBlock(static_cast<int64_t>(block));
@@ -464,6 +457,8 @@ std::string ScanManager::checkedDeviceName(const DeepScanFile& file) const
     return known(name) ? name : "";
 }
 
+// Each read-back opens the hit's device itself, after the checks, and hands the descriptor to a
+// fresh driver; without a driver the bytes are read here and there are no previews.
 bool ScanManager::SaveDeepFile(const DeepScanFilePtr& file, const std::string& fileName, const std::string& savePath)
 {
     if (!file)
@@ -473,11 +468,16 @@ bool ScanManager::SaveDeepFile(const DeepScanFilePtr& file, const std::string& f
     if (name.empty() || !reader.open(name, *file))
         return false;
     RecoverFileDataSource* dataSource;
+    std::unique_ptr<DeepScanDriver> driver;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         dataSource = m_recoverFileDataSource;
+        driver = m_registry->deepScan() ? m_registry->deepScan()() : nullptr;
     }
-    return reader.save(fileName, savePath, dataSource);
+    if (!driver)
+        return reader.save(fileName, savePath, dataSource);
+    driver->recoverFileDataSource = dataSource;
+    return driver->RecoveryFile(*file, reader.deviceFd(), fileName, savePath);
 }
 
 FileBytes ScanManager::getDeepFileData(const DeepScanFilePtr& file)
@@ -488,9 +488,12 @@ FileBytes ScanManager::getDeepFileData(const DeepScanFilePtr& file)
     DeepHitReadBack reader;
     if (name.empty() || !reader.open(name, *file))
         return std::nullopt;
+    const DeepScanDriverFactory factory = scannerRegistry()->deepScan();
+    if (std::unique_ptr<DeepScanDriver> driver = factory ? factory() : nullptr)
+        return driver->getFileData(*file, reader.deviceFd());
     FileBytes data = reader.read();
     if (!data && reader.readFailed())
-        showWrongDiskAlert();
+        DeepHitReadBack::showWrongDiskAlert();
     return data;
 }
 

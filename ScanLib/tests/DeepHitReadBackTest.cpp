@@ -204,4 +204,49 @@ TEST_F(DeepHitReadBackTest, ByDefaultTheKnownDisksAreThoseDiskManagerLists)
     EXPECT_EQ(sm.checkedDeviceName(*hit(0, 0, 1)), "");
 }
 
+// A driver reads back through the descriptor the coordinator opened and checked.
+class ReadingDriver : public DeepScanDriver {
+public:
+    static inline std::vector<std::string> calls;
+    void setVolumeType(uint64_t) override {}
+    void setClusterSize(uint64_t) override {}
+    void initFileSupport(const std::vector<std::string>*) override {}
+    void setBlock(int64_t) override {}
+    void scan(const std::string&, int64_t, int64_t, int64_t) override {}
+    uint64_t getFindedFileCount() override { return 0; }
+    FileBytes getFileData(const DeepScanFile& hit, int fd) override
+    {
+        calls.push_back(std::string("getFileData") + (fd >= 0 ? " fd" : " nofd"));
+        return DeepScanDriver::getFileData(hit, fd);
+    }
+    PreviewBytes getPreview(const DeepScanFile&, int fd) override
+    {
+        calls.push_back(std::string("getPreview") + (fd >= 0 ? " fd" : " nofd"));
+        return std::make_shared<const std::vector<uint8_t>>(1, 'p');
+    }
+    PreviewBytes getPreviewThumbnail(const DeepScanFile&, int) override { return nullptr; }
+};
+
+TEST_F(DeepHitReadBackTest, ReadBacksGoThroughTheDriverWhenThereIsOne)
+{
+    ScanManager& sm = ScanManager::shareInstance();
+    sm.setKnownDiskLookup([](const std::string& name) { return name == "sdz8"; });
+    sm.setScannerRegistry(std::make_shared<const ScannerRegistry>(std::vector<ScannerEntry>{},
+                                                                  deepScanDriver<ReadingDriver>));
+    ReadingDriver::calls.clear();
+    Progress progress;
+    sm.setRecoverFileDataSource(&progress);
+    EXPECT_TRUE(sm.SaveDeepFile(hit(MiB, 0, 600), "F0000001.jpg", dir.file("a.jpg")));
+    EXPECT_EQ(progress.seen, (std::vector<uint64_t>{0, 600}));
+    const FileBytes data = sm.getDeepFileData(hit(MiB, 0, 600));
+    ASSERT_TRUE(data);
+    EXPECT_EQ((*data)[0], 2);
+    EXPECT_TRUE(sm.getDeepFilePreview(hit(MiB, 0, 600)));
+    EXPECT_FALSE(sm.getDeepFilePreview(hit(100 * MiB, 0, 600)));
+    EXPECT_EQ(ReadingDriver::calls, (std::vector<std::string>{"getFileData fd", "getPreview fd"}));
+    sm.setRecoverFileDataSource(nullptr);
+    sm.setScannerRegistry(nullptr);
+    sm.setKnownDiskLookup(nullptr);
+}
+
 } // namespace

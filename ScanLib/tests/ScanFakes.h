@@ -173,6 +173,7 @@ public:
         log(s);
     }
     void setBlock(int64_t v) override { log("block " + std::to_string(v)); }
+    void setWholeDiskName(const std::string& name) override { log("wholeDisk " + name); }
     void scan(const std::string& bsd, int64_t s, int64_t e, int64_t o) override
     {
         log("scan " + bsd + " " + std::to_string(s) + " " + std::to_string(e) + " " + std::to_string(o));

@@ -288,6 +288,7 @@ TEST_F(ScanManagerTest, DeepScanSetsUpTheDriverAndEndsOnce)
     platform::setDevicePathOverride("sdz9", "/dev/null");
     auto d = disk("msdos", "MS-DOS (FAT32)");
     d->MediaBlockSize = 4096;
+    d->ParentBsdName = "sdz";
     sm.setDiskItem(d);
     sm.deepScan("/x/", {"FILE_TYPE_JPG", "FILE_TYPE_PNG"}, 10, 20, 5);
     sm.waitForScanEnd();
@@ -297,7 +298,7 @@ TEST_F(ScanManagerTest, DeepScanSetsUpTheDriverAndEndsOnce)
         calls = fakes::deepRecord().calls;
     }
     const std::vector<std::string> expected = {"volumeType 1", "clusterSize 512",
-                                               "types FILE_TYPE_JPG FILE_TYPE_PNG", "block 4096",
+                                               "types FILE_TYPE_JPG FILE_TYPE_PNG", "wholeDisk sdz", "block 4096",
                                                "scan sdz9 10 20 5"};
     EXPECT_EQ(calls, expected);
     EXPECT_EQ(sm.FindFileCount(), 7u);
