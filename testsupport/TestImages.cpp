@@ -23,14 +23,17 @@ namespace {
 std::mutex g_lock;
 std::map<std::string, std::string> g_unpacked;
 
+// Made on first use; declared before g_cleanup so that it still exists when g_cleanup runs at exit.
+std::string g_scratch;
+
 std::string scratchDir()
 {
-    static std::string dir = [] {
+    if (g_scratch.empty()) {
         char tmpl[] = "/tmp/velmor-images-XXXXXX";
         const char* d = mkdtemp(tmpl);
-        return std::string(d ? d : "/tmp");
-    }();
-    return dir;
+        g_scratch = d ? d : "/tmp";
+    }
+    return g_scratch;
 }
 
 struct Cleanup {
