@@ -48,7 +48,7 @@ public:
     static constexpr uint64_t kMftCluster = 4;
 
     // A volume with room for records file records and dataClusters clusters of file data.
-    SyntheticNTFS(const std::string& path, uint64_t records, uint64_t dataClusters) : m_Records(records)
+    SyntheticNTFS(const std::string& path, uint64_t records, uint64_t dataClusters)
     {
         m_MftClusters = (records * kRecord + kCluster - 1) / kCluster;
         m_BitmapLcn = kMftCluster + m_MftClusters;
@@ -298,7 +298,6 @@ private:
 
     int m_Fd = -1;
     bool m_Ok = false;
-    uint64_t m_Records = 0;
     uint64_t m_MftClusters = 0;
     uint64_t m_BitmapLcn = 0;
     uint64_t m_BitmapClusters = 0;
