@@ -186,6 +186,53 @@ bool ScanFAT32::intoDir(CFAT32Volume& volume, uint32_t cluster, const std::wstri
     return true;
 }
 
+std::wstring ScanFAT32::findParentDir(CFAT32Volume& volume, uint32_t cluster, platform::ByteView dir,
+                                      const std::wstring& rootText)
+{
+    if (auto known = m_LostDirs.find(cluster); known != m_LostDirs.end())
+        return known->second;
+    // Walk up through the ".." links while the parent is a folder that lists the child; the
+    // folder where that stops is the topmost one. A link back to a folder already passed ends the
+    // walk, as does the depth limit.
+    const uint32_t clusterSize = volume.GetClusterSize();
+    const size_t perCluster = clusterSize / fat::kDirEntrySize;
+    std::vector<uint8_t> parent(clusterSize);
+    const platform::ByteView parentView(parent.data(), parent.size());
+    std::vector<uint32_t> passed{cluster};
+    std::wstring below;
+    uint32_t child = cluster;
+    uint32_t up = fat::DirEntry(dir, 1).firstCluster();
+    while (passed.size() < kMaxFolderDepth && isFolderCluster(up) &&
+           std::find(passed.begin(), passed.end(), up) == passed.end()) {
+        if (!volume.ReadCluster(up, parent.data(), clusterSize))
+            break;
+        const fat::DirEntry dot(parentView, 0), dotDot(parentView, 1);
+        if (!dot.startsWithDot() || dot.firstCluster() != up || !dotDot.startsWithDot())
+            break;
+        std::wstring name;
+        for (size_t i = 2; i < perCluster && name.empty(); ++i) {
+            const fat::DirEntry entry(parentView, i);
+            if (entry.isEnd())
+                break;
+            if (!entry.isLongName() && entry.isDirectory() && entry.firstCluster() == child)
+                name = entryName(volume, parentView, i);
+        }
+        if (name.empty())
+            break;
+        below = name + L"/" + below;
+        passed.push_back(up);
+        child = up;
+        up = dotDot.firstCluster();
+    }
+    auto top = std::find(m_TopFolders.begin(), m_TopFolders.end(), child);
+    if (top == m_TopFolders.end())
+        top = m_TopFolders.insert(m_TopFolders.end(), child);
+    const std::wstring text =
+        rootText + L"LostDir" + std::to_wstring(top - m_TopFolders.begin() + 1) + L"/" + below;
+    m_LostDirs.emplace(cluster, text);
+    return text;
+}
+
 void ScanFAT32::formattedScan(const std::string& bsdName, const std::string& scanPath)
 {
     CFAT32Volume volume(bsdName, NSStringToWString(scanPath));
@@ -194,8 +241,11 @@ void ScanFAT32::formattedScan(const std::string& bsdName, const std::string& sca
     const size_t perCluster = clusterSize / fat::kDirEntrySize;
     const uint32_t batch = static_cast<uint32_t>(std::max<uint64_t>(1, kSweepBytes / clusterSize));
     std::vector<uint8_t> buffer(size_t(batch) * clusterSize);
+    const std::wstring rootText = NSStringToWString(scanPath);
     std::wstring lastName;
     bool stopped = false;
+    m_TopFolders.clear();
+    m_LostDirs.clear();
 
     // Cluster 1 never reads; the sweep starts at 2, reading a batch of clusters at once and falling
     // back to single clusters where the batch comes up short.
@@ -216,6 +266,7 @@ void ScanFAT32::formattedScan(const std::string& bsdName, const std::string& sca
             const fat::DirEntry dot(view, 0), dotDot(view, 1);
             if (dot.startsWithDot() && dot.lowCluster() == (i & 0xFFFF) && dotDot.startsWithDot() &&
                 dot.sizeLowByte() == 0) {
+                std::string folderText;
                 for (size_t e = 2; e < perCluster; ++e) {
                     isPause();
                     if (isStop())
@@ -232,7 +283,9 @@ void ScanFAT32::formattedScan(const std::string& bsdName, const std::string& sca
                     lastName = name;
                     if (name.empty())
                         continue;
-                    reportFile(volume, view, e, name, scanPath, entry.firstCluster(), -1, true);
+                    if (folderText.empty())
+                        folderText = WStringToNSString(findParentDir(volume, i, view, rootText));
+                    reportFile(volume, view, e, name, folderText, entry.firstCluster(), -1, true);
                 }
             }
             setProgress(i, bound, lastName);

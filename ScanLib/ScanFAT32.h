@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,12 @@ public:
     bool intoDir(CFAT32Volume& volume, uint32_t cluster, const std::wstring& startDir, bool isRootDir,
                  bool parentDirIsDel);
 
+    // The folder text of a lost folder the formatted scan found at cluster (dir: its first
+    // cluster): the scan's root text, "LostDir" and the number of the topmost folder its ".."
+    // links lead to, then the names of the folders below that one.
+    std::wstring findParentDir(CFAT32Volume& volume, uint32_t cluster, platform::ByteView dir,
+                               const std::wstring& rootText);
+
     void setProgress(uint64_t done, uint64_t total, const std::wstring& currentDir);
     void setProgress(uint64_t done, const std::wstring& currentDir) { setProgress(done, 20000, currentDir); }
 
@@ -32,4 +39,8 @@ private:
 
     // Folders being walked, outermost first: a folder entry that points at one of them is refused.
     std::vector<uint32_t> m_Ancestors;
+    // The formatted scan's topmost lost folders, numbered by their position, and the texts of the
+    // folders named so far.
+    std::vector<uint32_t> m_TopFolders;
+    std::map<uint32_t, std::wstring> m_LostDirs;
 };

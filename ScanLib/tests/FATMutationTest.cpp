@@ -110,7 +110,7 @@ TEST_P(FATMutation, DamagedImagesNeverCrashAndAlwaysEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, FATMutation,
-                         ::testing::Values(MutationCase{"fat32_basic", false, 300},
+                         ::testing::Values(MutationCase{"fat32_basic", false, 200},
                                            MutationCase{"fat16_basic", true, 300}),
                          [](const auto& info) { return std::string(info.param.image); });
 

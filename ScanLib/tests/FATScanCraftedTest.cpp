@@ -147,10 +147,38 @@ TEST_F(CraftedFAT, FormattedScanReportsLiveFilesOfLostFolders)
     EXPECT_EQ(r.completions, 1);
     ASSERT_EQ(r.files.size(), 1u);
     EXPECT_EQ(r.files[0]->FileName, "Report 24.pdf");
-    EXPECT_EQ(r.files[0]->Path, "/Volumes/CARD/");
+    EXPECT_EQ(r.files[0]->Path, "/Volumes/CARD/LostDir1/") << "its parent was the root folder";
     EXPECT_EQ(r.files[0]->PerRecoverSuccess, -1);
     EXPECT_FALSE(r.files[0]->DeleteMark);
     EXPECT_EQ(r.files[0]->StartCluster, 101u);
+}
+
+// Lost folders are named by following their ".." links up to the topmost folder still found;
+// links that lead round in a circle end.
+TEST_F(CraftedFAT, FormattedScanNamesLostFoldersAndEndsOnParentCycles)
+{
+    FATImageBuilder image(false, 120);
+    image.dots(100, 0);
+    image.entry(100, 2, "PHOTOS     ", 0x10, 101, 0);
+    image.dots(101, 100);
+    image.entry(101, 2, "TRIP       ", 0x10, 102, 0);
+    image.dots(102, 101);
+    image.entry(102, 2, "IMG1    JPG", 0x20, 110, 5000);
+    image.entry(101, 3, "IMG2    JPG", 0x20, 111, 5000);
+    // Two folders each the other's parent.
+    image.dots(103, 104);
+    image.entry(103, 2, "B          ", 0x10, 104, 0);
+    image.entry(103, 3, "IN_A    TXT", 0x20, 112, 10);
+    image.dots(104, 103);
+    image.entry(104, 2, "A          ", 0x10, 103, 0);
+    image.entry(104, 3, "IN_B    TXT", 0x20, 113, 10);
+    const Recorder r = formatted32(image);
+    EXPECT_EQ(r.completions, 1);
+    ASSERT_EQ(r.files.size(), 4u);
+    EXPECT_EQ((*r.named("IMG2.JPG"))->Path, "/Volumes/CARD/LostDir1/PHOTOS/");
+    EXPECT_EQ((*r.named("IMG1.JPG"))->Path, "/Volumes/CARD/LostDir1/PHOTOS/TRIP/");
+    EXPECT_EQ((*r.named("IN_A.TXT"))->Path, "/Volumes/CARD/LostDir2/A/");
+    EXPECT_EQ((*r.named("IN_B.TXT"))->Path, "/Volumes/CARD/LostDir3/B/");
 }
 
 TEST_F(CraftedFAT, ScansOfAVolumeThatDoesNotOpen)

@@ -194,6 +194,37 @@ TEST_P(FATImageScan, ExistingOutputIsNeverTouched)
     EXPECT_EQ(testsupport::crc32OfFile(target), testsupport::crc32Of("keep", 4));
 }
 
+std::vector<std::string> components(const std::string& path)
+{
+    std::vector<std::string> parts;
+    for (size_t a = 0; a < path.size();) {
+        size_t b = path.find('/', a);
+        if (b == std::string::npos)
+            b = path.size();
+        if (b > a)
+            parts.push_back(path.substr(a, b - a));
+        a = b + 1;
+    }
+    return parts;
+}
+
+// A lost folder's text is the root text, "LostDir" and a number standing for the topmost folder
+// found (the names of folders in the cleared root are gone), then the real names below it.
+bool isLostFolderTail(const std::string& reported, const std::string& wanted)
+{
+    const std::string root = "/Volumes/VELMOR_F32/LostDir";
+    if (reported.compare(0, root.size(), root) != 0)
+        return false;
+    const std::vector<std::string> got = components(reported.substr(root.size()));
+    const std::vector<std::string> real = components(wanted);
+    if (got.empty() || got.size() > real.size())
+        return false;
+    for (size_t i = 1; i < got.size(); ++i)
+        if (!sameName(got[got.size() - i], real[real.size() - i]))
+            return false;
+    return true;
+}
+
 // A quick format cleared the FAT and the root folder; the folders below it are still there, and
 // the formatted scan finds the files that lived in them.
 TEST(FATFormattedImage, YieldsTheLostFilesOfItsFolders)
@@ -217,6 +248,7 @@ TEST(FATFormattedImage, YieldsTheLostFilesOfItsFolders)
             return sameName(f->FileName, e.name()) && f->FileSize == e.size;
         });
         ASSERT_NE(it, r.files.end()) << e.path;
+        EXPECT_TRUE(isLostFolderTail((*it)->Path, e.folder())) << (*it)->Path << " " << e.path;
         EXPECT_EQ((*it)->PerRecoverSuccess, -1);
         EXPECT_EQ((*it)->WriteTime, fatTime(e.mtime)) << e.path;
         if (e.hasFlag("fragmented"))
