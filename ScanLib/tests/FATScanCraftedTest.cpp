@@ -2,6 +2,7 @@
 // rules of the deleted-file and formatted scans, and the writer's pieces.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -114,6 +115,42 @@ TEST_F(CraftedFAT, WhatTheDeletedFileScanReports)
     EXPECT_EQ(scanner.FileRecordCount, 6u) << "label, live, empty, deleted, and the two in _LD";
     EXPECT_EQ(scanner.FindFileCount, 2u);
     EXPECT_EQ(r.completions, 1);
+}
+
+// A start folder that exists where the volume is mounted is walked alone; one that does not
+// exist, or that the volume does not hold, falls back to the root.
+TEST_F(CraftedFAT, StartFolderOrTheRoot)
+{
+    FATImageBuilder image(false, 50);
+    image.entry(2, 0, "\xE5" "OOT    TXT", 0x20, 20, 100);
+    image.entry(2, 1, "DOCS       ", 0x10, 3, 0);
+    image.dots(3, 0);
+    image.chain({3});
+    image.entry(3, 2, "\xE5" "NDOCS  TXT", 0x20, 21, 100);
+    image.install(dir.file("crafted.img"), "crafted");
+    const std::string mount = dir.file("mnt");
+    std::filesystem::create_directories(mount + "/DOCS");
+    std::filesystem::create_directories(mount + "/ELSEWHERE");
+    struct Case {
+        std::string scanPath;
+        std::vector<std::string> paths;
+    } cases[] = {
+        {mount + "/DOCS", {mount + "/DOCS/"}},
+        {mount + "/", {mount + "/", mount + "/DOCS/"}},
+        {mount + "/NOWHERE", {mount + "/", mount + "/DOCS/"}},
+        {mount + "/ELSEWHERE", {mount + "/", mount + "/DOCS/"}},
+    };
+    for (const auto& c : cases) {
+        Recorder r;
+        ScanFAT32 s;
+        s.delegate = &r;
+        s.scan("crafted", c.scanPath, mount + "/");
+        std::vector<std::string> paths;
+        for (const auto& f : r.files)
+            paths.push_back(f->Path);
+        EXPECT_EQ(paths, c.paths) << c.scanPath;
+        EXPECT_EQ(r.completions, 1);
+    }
 }
 
 // A deleted file whose high word reads 0 takes the last non-zero high word of its folder, while
