@@ -341,6 +341,21 @@ TEST_F(NTFSImage, FindPathRecord)
     EXPECT_EQ(volume.FindPathRecord(L"/m"), -1);
 }
 
+TEST_F(NTFSImage, AScanPathBelowTheRootReportsOnlyTheFilesBelowIt)
+{
+    // The scan path must name an existing item under the mount path, as on a mounted volume.
+    const std::string root = dir.path() + "/";
+    std::filesystem::create_directories(root + "Documents/Reports");
+    Collector c;
+    ScanNTFS scanner;
+    scanner.delegate = &c;
+    scanner.scan(kBsd, root + "Documents/Reports", root);
+    EXPECT_EQ(c.completes, 1);
+    ASSERT_EQ(c.files.size(), 1u);
+    EXPECT_EQ(c.files[0]->Path, root + "Documents/Reports/2020/Q1/");
+    EXPECT_EQ(c.files[0]->FileName, "draft_one_cluster.bin");
+}
+
 TEST_F(NTFSImage, StoppedScanStillCompletesOnce)
 {
     Collector c;
@@ -599,6 +614,35 @@ TEST_F(SyntheticScan, RecoverabilityFromTheBitmap)
     ASSERT_TRUE(record.ParseAttrs());
     // Free, sparse (100) and in use: (100 + 100 + 0) / 3.
     EXPECT_EQ(bitmap.GetFileFreePercent(ntfs, *record.FindDataAttribute()), 66);
+}
+
+TEST_F(SyntheticScan, SizesPast4GiB)
+{
+    const uint64_t lcn = volume->dataLcn();
+    std::vector<uint8_t> tail(4096, 0);
+    std::memcpy(tail.data(), "tail of a large file", 20);
+    ASSERT_TRUE(volume->writeClusters(lcn, tail));
+    // 4 GiB of holes, then one cluster on disk holding the last 100 bytes.
+    SyntheticRecord large = file(20, 5, L"large.vhd");
+    large.nonResident = true;
+    large.runs = {{-1, 1u << 20}, {int64_t(lcn), 1}};
+    large.dataSize = (uint64_t(4) << 30) + 100;
+    ASSERT_TRUE(volume->put(large));
+    const Collector c = deletedScan("synth0");
+    ASSERT_EQ(c.files.size(), 1u);
+    EXPECT_EQ(c.files[0]->FileSize, (uint64_t(4) << 30) + 100);
+
+    CNTFSVolume ntfs("synth0", L"/");
+    CFileRecord record(&ntfs);
+    ASSERT_TRUE(record.LoadRecord(20));
+    ASSERT_TRUE(record.ParseAttrs());
+    const CAttrBase* data = record.FindDataAttribute();
+    ASSERT_NE(data, nullptr);
+    char buf[200] = {};
+    uint64_t got = 0;
+    ASSERT_TRUE(data->ReadValue(uint64_t(4) << 30, buf, sizeof buf, &got));
+    EXPECT_EQ(got, 100u);
+    EXPECT_STREQ(buf, "tail of a large file");
 }
 
 TEST_F(SyntheticScan, WriterPiecesAndProgress)
