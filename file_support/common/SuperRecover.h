@@ -1,0 +1,126 @@
+// The deep-scan driver: sweeps a raw device (or a byte range of it) window by window, looks at
+// the first bytes of every cluster for a known file signature, lets the matching file-type
+// handler decide whether a file starts there and how long it is, and reports each accepted hit.
+// A fresh object also reads one reported hit back: into a new file, into memory, or as a preview.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DiskLib/CDiskMappingPointer.h"
+#include "file_support/common/CFileSignTree.h"
+#include "file_support/common/CFileSupport.h"
+#include "file_support/common/FileSupportManager.h"
+#include "platform/RawDevice.h"
+#include "ScanLib/FoundFiles.h"
+#include "ScanLib/ScanDelegates.h"
+
+class SuperRecover {
+public:
+    static constexpr int64_t kMaxWindowSize = CDiskMappingPointer::kMaxWindowSize;
+    static constexpr int64_t kPieceBytes = 33554432; // read-backs move in 32 MiB pieces
+    static constexpr int kProgressClusters = 40;
+    // Bytes every lookup and header test may read after a cluster start.
+    static constexpr int64_t kLookAhead = 256;
+
+    SuperRecover();
+    ~SuperRecover();
+    SuperRecover(const SuperRecover&) = delete;
+    SuperRecover& operator=(const SuperRecover&) = delete;
+
+    // Set-up, in this order, before scan. Delegates are assigned, not owned.
+    void setDelegate(SuperRecoverDelegate* d) { m_delegate = d; }
+    void setScanManagerDelegate(ScanManagerDelegate* d) { m_scanManagerDelegate = d; }
+    void setRecoverFileDataSource(RecoverFileDataSource* d) { m_recoverFileDataSource = d; }
+    void setVolumeType(uint64_t type) { m_volumeType = type; }
+    void setClusterSize(uint64_t size) { m_nClusterSize = size; }
+    // types: handler type names, compared exactly; nullptr keeps every handler.
+    void initFileSupport(const std::vector<std::string>* types);
+    void setBlock(int64_t blockBytes) { m_BlockBytes = blockBytes; }
+    // The disk that carries an APFS volume, from the disk records (DiskItem::wholeDiskName).
+    void setWholeDiskName(const std::string& name) { m_wholeDiskName = name; }
+    // The largest sweep window; kMaxWindowSize unless a test or benchmark sweeps in smaller ones.
+    void setMaxWindowSize(int64_t bytes) { m_maxWindowSize = bytes > 0 ? bytes : kMaxWindowSize; }
+
+    // Runs the whole sweep on the calling thread (ePoint 0: to the end of the device).
+    void scan(const std::string& bsdName, int64_t sPoint, int64_t ePoint, int64_t offset);
+    uint64_t getFindedFileCount() const { return m_LostFileList.size(); }
+
+    // Read-backs of one hit, each on its own descriptor of the hit's VolumeName.
+    bool RecoveryFile(const DeepScanFile& file, const std::string& fileName, const std::string& savePath);
+    FileBytes getFileData(const DeepScanFile& file);
+    PreviewBytes getPreviewThumbnail(const DeepScanFile& file);
+    PreviewBytes getPreview(const DeepScanFile& file);
+    // The same on a descriptor the caller opened on the hit's device (not closed here).
+    bool RecoveryFile(int deviceFd, const DeepScanFile& file, const std::string& fileName, const std::string& savePath);
+    FileBytes getFileData(int deviceFd, const DeepScanFile& file);
+    PreviewBytes getPreviewThumbnail(int deviceFd, const DeepScanFile& file);
+    PreviewBytes getPreview(int deviceFd, const DeepScanFile& file);
+
+    bool isHFS() const { return m_volumeType == 5 || m_volumeType == 6 || m_volumeType == 7; }
+    bool isAPFS() const { return m_volumeType == 8; }
+    uint64_t clusterSize() const { return m_nClusterSize; }
+    const std::string& volumeName() const { return m_strVolumeName; }
+    // Type names of the kept handlers, in their order.
+    std::vector<std::string> getSupportFileExtension() const;
+    const std::vector<std::unique_ptr<CFileSupport>>& fileInfo() const { return m_FileInfo; }
+    const CFileSignTree& signTree() const { return m_SigTree; }
+
+    // The sweep's window for a block size: the largest multiple of it not above maxWindow.
+    static int64_t windowSizeFor(int64_t blockBytes, int64_t maxWindow = kMaxWindowSize);
+
+private:
+    bool isStop() const;
+    bool isPause() const;
+    bool open(const std::string& bsdName);
+    bool openAPFS(const std::string& wholeDisk);
+    bool openHFS(const std::string& bsdName);
+    void close();
+    void ScanDisk(int64_t sPoint, int64_t ePoint, int64_t offset);
+    void searchThread(CDiskMappingPointer& sweep, CDiskMappingPointer& analysis);
+    int32_t fastGetSpecFileExt(platform::ByteView bytes) const;
+    void AnalysisFile(CDiskMappingPointer& analysis, StorageData& hit);
+    void AnalysisFileThread(CDiskMappingPointer& analysis);
+    bool deepAnalysisFile(CDiskMappingPointer& analysis, int32_t sigId, SUPERREC_FILEINFO& info);
+    static void dataOffsetCorrect(StorageData& hit);
+    bool addFileSupport(std::unique_ptr<CFileSupport> handler, const std::vector<std::string>* types);
+    void uninitFileSupport();
+    void clear();
+
+    // Reads the hit in pieces and hands each to sink; false when the hit does not lie on the
+    // medium or a read fails or comes up short.
+    template <class Sink>
+    bool readHit(int fd, const DeepScanFile& file, Sink&& sink, bool& firstReadFailed);
+    PreviewBytes preview(int fd, const DeepScanFile& file, bool thumbnail);
+    static void showWrongDisk();
+    static platform::FileDescriptor openVolumeOf(const DeepScanFile& file);
+
+    std::string m_strVolumeName;
+    int m_disk = -1;
+    bool m_IsSearching = false;
+    bool m_bLimitFileSize = true;
+    int32_t m_globalindex = 0;
+    uint64_t m_nClusterSize = 512;
+    int64_t m_BlockBytes = 0;
+    int64_t m_CurrentBlockBytes = 0;
+    int64_t m_globalcount = 0;
+    int64_t m_globalbegin = 0;
+    int64_t m_MaxFileSize = 10737418240;
+    int64_t m_MinFileSize = 512;
+    CFileSignTree m_SigTree;
+    std::vector<std::unique_ptr<CFileSupport>> m_FileInfo;
+    std::vector<StorageData> m_LostFileList;
+
+    SuperRecoverDelegate* m_delegate = nullptr;
+    ScanManagerDelegate* m_scanManagerDelegate = nullptr;
+    RecoverFileDataSource* m_recoverFileDataSource = nullptr;
+    uint64_t m_volumeType = 0;
+    std::string m_wholeDiskName;
+    int64_t m_maxWindowSize = kMaxWindowSize;
+    int64_t m_startPoint = 0;
+    // Bytes around the end of the current window, so lookups near it read the medium's next bytes.
+    std::vector<uint8_t> m_seam;
+    int64_t m_seamFrom = -1;
+};
