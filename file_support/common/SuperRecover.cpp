@@ -400,15 +400,21 @@ platform::FileDescriptor SuperRecover::openVolumeOf(const DeepScanFile& file)
     return platform::FileDescriptor(platform::openDeviceReadOnly(name));
 }
 
+bool SuperRecover::hitOnMedium(int fd, const DeepScanFile& file)
+{
+    platform::Geometry geometry;
+    const uint64_t start = file.Base + file.Offset;
+    // The fields may come from an imported record: every sum is checked.
+    return fd >= 0 && platform::deviceGeometry(fd, geometry) && start >= file.Base && start <= geometry.byteSize &&
+           file.FileSize <= geometry.byteSize - start && start <= uint64_t(INT64_MAX);
+}
+
 template <class Sink>
 bool SuperRecover::readHit(int fd, const DeepScanFile& file, Sink&& sink, bool& firstReadFailed)
 {
     firstReadFailed = false;
-    platform::Geometry geometry;
     const uint64_t start = file.Base + file.Offset;
-    // The fields may come from an imported record: every sum is checked.
-    if (fd < 0 || !platform::deviceGeometry(fd, geometry) || start < file.Base || start > geometry.byteSize ||
-        file.FileSize > geometry.byteSize - start || start > uint64_t(INT64_MAX)) {
+    if (!hitOnMedium(fd, file)) {
         firstReadFailed = true;
         return false;
     }
@@ -451,7 +457,8 @@ bool SuperRecover::RecoveryFile(const DeepScanFile& file, const std::string& fil
 bool SuperRecover::RecoveryFile(int deviceFd, const DeepScanFile& file, const std::string& fileName,
                                 const std::string& savePath)
 {
-    if (deviceFd < 0)
+    // A hit that does not lie on the medium creates no output.
+    if (!hitOnMedium(deviceFd, file))
         return false;
     RecoveryOutput out(nullptr, file.FileSize, fileName); // progress is reported per piece here
     if (!out.create(savePath))

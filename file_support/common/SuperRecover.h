@@ -91,6 +91,7 @@ private:
 
     // Reads the hit in pieces and hands each to sink; false when the hit does not lie on the
     // medium or a read fails or comes up short.
+    static bool hitOnMedium(int fd, const DeepScanFile& file);
     template <class Sink>
     bool readHit(int fd, const DeepScanFile& file, Sink&& sink, bool& firstReadFailed);
     PreviewBytes preview(int fd, const DeepScanFile& file, bool thumbnail);

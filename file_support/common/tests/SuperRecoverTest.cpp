@@ -1,0 +1,570 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "file_support/common/SuperRecover.h"
+#include "platform/InterfaceHooks.h"
+#include "platform/RawDevice.h"
+#include "testsupport/TestImages.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Flags : ScanManagerDelegate {
+    std::atomic<bool> stop{false};
+    std::atomic<bool> pause{false};
+    bool isStop() override { return stop; }
+    bool isPause() override { return pause; }
+};
+
+struct Recorder : SuperRecoverDelegate {
+    std::mutex lock;
+    std::vector<DeepScanFilePtr> files;
+    std::vector<std::pair<uint64_t, uint64_t>> progress; // done, total
+    std::atomic<int> refreshes{0}, completes{0}, errors{0};
+    std::atomic<size_t> messages{0};
+    std::function<void(Recorder&)> onFile, onRefresh;
+
+    void deepScanBytes(uint64_t done, uint64_t total, uint64_t) override
+    {
+        std::lock_guard<std::mutex> g(lock);
+        progress.emplace_back(done, total);
+        ++messages;
+    }
+    void deepScanFile(const DeepScanFilePtr& file) override
+    {
+        {
+            std::lock_guard<std::mutex> g(lock);
+            files.push_back(file);
+            ++messages;
+        }
+        if (onFile)
+            onFile(*this);
+    }
+    void deepScanRefresh() override
+    {
+        ++refreshes;
+        ++messages;
+        if (onRefresh)
+            onRefresh(*this);
+    }
+    void deepScanDiskComplete() override { ++completes; }
+    void deepError() override { ++errors; }
+    // start offset -> (size, extension)
+    std::map<uint64_t, std::pair<uint64_t, std::string>> hits()
+    {
+        std::lock_guard<std::mutex> g(lock);
+        std::map<uint64_t, std::pair<uint64_t, std::string>> m;
+        for (auto& f : files)
+            m[f->Base + f->Offset] = {f->FileSize, f->Extname};
+        return m;
+    }
+};
+
+struct Expected {
+    uint64_t offset, size;
+    std::string ext;
+    uint32_t crc;
+    std::vector<std::string> flags;
+};
+
+std::vector<Expected> manifest()
+{
+    std::vector<Expected> out;
+    for (const auto& e : testsupport::readManifest("deepscan")) {
+        const std::string name = e.name();
+        const auto dot = name.find('.');
+        out.push_back({std::stoull(name.substr(0, dot)), e.size, name.substr(dot + 1), e.crc32, e.flags});
+    }
+    return out;
+}
+
+Bytes fileBytes(const std::string& path, uint64_t at, uint64_t len)
+{
+    Bytes b(static_cast<size_t>(len));
+    platform::FileDescriptor fd(platform::openPathReadOnly(path));
+    EXPECT_EQ(platform::preadFull(fd.get(), b.data(), b.size(), static_cast<int64_t>(at)), static_cast<ssize_t>(len));
+    return b;
+}
+
+// Runs one sweep of a device name with every picture handler.
+void sweep(Recorder& rec, Flags* flags, const std::string& name, int64_t window, uint64_t volumeType = 0,
+           int64_t start = 0, int64_t end = 0, const std::vector<std::string>* types = nullptr)
+{
+    SuperRecover s;
+    s.setDelegate(&rec);
+    s.setScanManagerDelegate(flags);
+    s.setVolumeType(volumeType);
+    s.setClusterSize(512);
+    s.initFileSupport(types);
+    s.setBlock(512);
+    s.setMaxWindowSize(window);
+    s.scan(name, start, end, 0);
+}
+
+class DeepScanImage : public ::testing::TestWithParam<int64_t> {
+protected:
+    void SetUp() override
+    {
+        m_path = testsupport::unpackImage("deepscan");
+        ASSERT_FALSE(m_path.empty());
+        platform::setDevicePathOverride("deepscanimg", m_path);
+        m_expected = manifest();
+        ASSERT_GE(m_expected.size(), 40u);
+    }
+    void TearDown() override { platform::clearDevicePathOverrides(); }
+
+    std::string m_path;
+    std::vector<Expected> m_expected;
+};
+
+TEST_P(DeepScanImage, FindsExactlyTheManifestsPictures)
+{
+    Recorder rec;
+    sweep(rec, nullptr, "deepscanimg", GetParam());
+    EXPECT_EQ(rec.completes, 1);
+    EXPECT_EQ(rec.errors, 0);
+    std::map<uint64_t, std::pair<uint64_t, std::string>> want;
+    for (const auto& e : m_expected)
+        want[e.offset] = {e.size, e.ext};
+    const auto got = rec.hits();
+    for (const auto& [at, v] : want) {
+        auto it = got.find(at);
+        if (it == got.end()) {
+            ADD_FAILURE() << "missed " << at << "." << v.second;
+            continue;
+        }
+        EXPECT_EQ(it->second, v) << "at " << at;
+    }
+    for (const auto& [at, v] : got)
+        EXPECT_TRUE(want.count(at)) << "unexpected hit at " << at << " size " << v.first << " " << v.second;
+    for (const auto& f : rec.files) {
+        EXPECT_EQ(f->VolumeName, "/dev/deepscanimg");
+        EXPECT_EQ(f->ReadBlockSize, 512u);
+        EXPECT_FALSE(f->isAPFS);
+    }
+    // One refresh per window.
+    struct stat st {};
+    ASSERT_EQ(::stat(m_path.c_str(), &st), 0);
+    const int64_t window = SuperRecover::windowSizeFor(512, GetParam());
+    EXPECT_EQ(rec.refreshes, (st.st_size + window - 1) / window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, DeepScanImage, ::testing::Values(int64_t(1) << 20, SuperRecover::kMaxWindowSize));
+
+TEST_F(DeepScanImage, ReadBacksAreByteIdentical)
+{
+    Recorder rec;
+    sweep(rec, nullptr, "deepscanimg", 1 << 20);
+    ASSERT_EQ(rec.files.size(), m_expected.size());
+    testsupport::TempDir out;
+    int n = 0;
+    for (const auto& f : rec.files) {
+        const uint64_t at = f->Base + f->Offset;
+        const Bytes want = fileBytes(m_path, at, f->FileSize);
+        SuperRecover reader;
+        const FileBytes data = reader.getFileData(*f);
+        ASSERT_TRUE(data.has_value()) << at;
+        EXPECT_TRUE(*data == want) << at;
+        const std::string path = out.file("F" + std::to_string(n++) + "." + f->Extname);
+        SuperRecover writer;
+        ASSERT_TRUE(writer.RecoveryFile(*f, "x", path)) << at;
+        uint64_t size = 0;
+        EXPECT_EQ(testsupport::crc32OfFile(path, &size), testsupport::crc32Of(want.data(), want.size())) << at;
+        EXPECT_EQ(size, f->FileSize);
+    }
+    for (const auto& e : m_expected) {
+        const Bytes b = fileBytes(m_path, e.offset, e.size);
+        EXPECT_EQ(testsupport::crc32Of(b.data(), b.size()), e.crc) << e.offset;
+    }
+}
+
+TEST_F(DeepScanImage, StopEndsTheSweepAndStillCompletes)
+{
+    Flags flags;
+    Recorder rec;
+    rec.onFile = [&](Recorder& r) {
+        if (r.files.size() == 5)
+            flags.stop = true;
+    };
+    sweep(rec, &flags, "deepscanimg", 1 << 20);
+    EXPECT_EQ(rec.files.size(), 5u);
+    EXPECT_EQ(rec.completes, 1);
+    EXPECT_EQ(rec.refreshes, 1);
+}
+
+TEST_F(DeepScanImage, PauseHoldsTheSweepUntilResumed)
+{
+    Flags flags;
+    Recorder rec;
+    rec.onRefresh = [&](Recorder& r) {
+        if (r.refreshes == 1)
+            flags.pause = true;
+    };
+    std::thread scan([&] { sweep(rec, &flags, "deepscanimg", 1 << 20); });
+    while (rec.refreshes < 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const size_t held = rec.messages;
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(rec.messages, held); // nothing moves while paused
+    EXPECT_EQ(rec.completes, 0);
+    flags.pause = false;
+    scan.join();
+    EXPECT_EQ(rec.completes, 1);
+    EXPECT_EQ(rec.files.size(), m_expected.size());
+}
+
+TEST_F(DeepScanImage, StopDuringAPauseEndsTheWait)
+{
+    Flags flags;
+    flags.pause = true;
+    Recorder rec;
+    std::thread scan([&] { sweep(rec, &flags, "deepscanimg", 1 << 20); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    flags.stop = true;
+    scan.join();
+    EXPECT_EQ(rec.completes, 1);
+    EXPECT_TRUE(rec.files.empty());
+}
+
+TEST_F(DeepScanImage, ARangeFindsOnlyItsPictures)
+{
+    Recorder rec;
+    const int64_t from = 1 << 20, to = 3 << 19;
+    sweep(rec, nullptr, "deepscanimg", 1 << 20, 0, from, to);
+    size_t inside = 0;
+    for (const auto& e : m_expected)
+        inside += e.offset >= uint64_t(from) && e.offset <= uint64_t(to);
+    ASSERT_GT(inside, 0u);
+    EXPECT_EQ(rec.files.size(), inside);
+    for (const auto& f : rec.files) {
+        EXPECT_GE(f->Base + f->Offset, uint64_t(from));
+        EXPECT_LE(f->Base + f->Offset, uint64_t(to));
+    }
+    ASSERT_FALSE(rec.progress.empty());
+    EXPECT_EQ(rec.progress.front().first, 0u);
+    EXPECT_EQ(rec.progress.front().second, uint64_t(to - from));
+}
+
+// Small synthetic media.
+class SyntheticMedium : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        platform::clearDevicePathOverrides();
+        platform::setHooks(nullptr);
+    }
+    // Writes pieces at their offsets into a medium of the given size, named name.
+    void medium(const std::string& name, uint64_t size, const std::vector<std::pair<uint64_t, Bytes>>& pieces)
+    {
+        const std::string path = m_dir.file(name);
+        platform::FileDescriptor w(::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600));
+        ASSERT_TRUE(w.valid());
+        ASSERT_EQ(::ftruncate(w.get(), static_cast<off_t>(size)), 0);
+        for (const auto& [at, b] : pieces)
+            ASSERT_TRUE(platform::pwriteFull(w.get(), b.data(), b.size(), static_cast<int64_t>(at)));
+        platform::setDevicePathOverride(name, path);
+    }
+    static Bytes bmp(uint32_t fileSize)
+    {
+        Bytes b = {'B', 'M'};
+        for (uint32_t v : {fileSize, 0u, 54u, 40u})
+            for (int i = 0; i < 4; ++i)
+                b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        b.resize(std::min<uint32_t>(fileSize, 4096), 0x11);
+        return b;
+    }
+    static Bytes png()
+    {
+        Bytes b = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+        auto chunk = [&](const char* type, uint32_t len) {
+            for (int i = 3; i >= 0; --i)
+                b.push_back(static_cast<uint8_t>(len >> (8 * i)));
+            b.insert(b.end(), type, type + 4);
+            b.insert(b.end(), len, 0x42);
+            b.insert(b.end(), 4, 0x99);
+        };
+        chunk("IHDR", 13);
+        chunk("IDAT", 2000);
+        chunk("IEND", 0);
+        return b;
+    }
+    testsupport::TempDir m_dir;
+};
+
+TEST_F(SyntheticMedium, DeviceThatCannotBeOpenedSendsOnlyDeepError)
+{
+    Recorder rec;
+    sweep(rec, nullptr, "no-such-device-here", 1 << 20);
+    EXPECT_EQ(rec.errors, 1);
+    EXPECT_EQ(rec.completes, 0);
+    EXPECT_EQ(rec.messages, 0u);
+}
+
+TEST_F(SyntheticMedium, EmptyMediumCompletes)
+{
+    medium("empty", 0, {});
+    Recorder rec;
+    sweep(rec, nullptr, "empty", 1 << 20);
+    EXPECT_EQ(rec.completes, 1);
+    EXPECT_EQ(rec.errors, 0);
+    EXPECT_EQ(rec.messages, 0u);
+}
+
+TEST_F(SyntheticMedium, TypeNamesChooseTheHandlers)
+{
+    struct {
+        std::vector<std::string> types;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {{"FILE_TYPE_JPG"}, {"FILE_TYPE_JPG"}},
+        {{"FILE_TYPE_GIF", "FILE_TYPE_PNG"}, {"FILE_TYPE_PNG", "FILE_TYPE_GIF"}},
+        {{"FILE_TYPE_TEXT", "file_type_jpg", "FILE_TYPE_JP"}, {}},
+    };
+    for (auto& c : cases) {
+        SuperRecover s;
+        s.initFileSupport(&c.types);
+        EXPECT_EQ(s.getSupportFileExtension(), c.kept);
+    }
+    SuperRecover all;
+    all.initFileSupport(nullptr);
+    EXPECT_EQ(all.getSupportFileExtension(),
+              (std::vector<std::string>{"FILE_TYPE_PNG", "FILE_TYPE_JPG", "FILE_TYPE_BMP", "FILE_TYPE_PSD",
+                                        "FILE_TYPE_GIF", "FILE_TYPE_ICON"}));
+    // Only the JPEG signature in the tree, at index 0.
+    SuperRecover jpg;
+    std::vector<std::string> only = {"FILE_TYPE_JPG"};
+    jpg.initFileSupport(&only);
+    Bytes data(256, 0);
+    data[0] = 0xFF, data[1] = 0xD8, data[2] = 0xFF;
+    EXPECT_EQ(jpg.signTree().FindSignature(platform::ByteView(data.data(), data.size())), 0);
+    data[0] = 'B', data[1] = 'M';
+    EXPECT_EQ(jpg.signTree().FindSignature(platform::ByteView(data.data(), data.size())), -1);
+}
+
+TEST_F(SyntheticMedium, OnlyTheKeptTypesAreFound)
+{
+    medium("mixed", 64 * 1024, {{4096, bmp(2000)}, {16384, png()}});
+    Recorder rec;
+    std::vector<std::string> types = {"FILE_TYPE_PNG"};
+    sweep(rec, nullptr, "mixed", 1 << 20, 0, 0, 0, &types);
+    ASSERT_EQ(rec.files.size(), 1u);
+    EXPECT_EQ(rec.files[0]->Extname, "png");
+}
+
+TEST_F(SyntheticMedium, WindowSizes)
+{
+    EXPECT_EQ(SuperRecover::windowSizeFor(512), 65536000);
+    EXPECT_EQ(SuperRecover::windowSizeFor(4096), 65536000);
+    EXPECT_EQ(SuperRecover::windowSizeFor(3000), 65535000);
+    EXPECT_EQ(SuperRecover::windowSizeFor(0), 65536000);
+    EXPECT_EQ(SuperRecover::windowSizeFor(512, 1 << 20), 1 << 20);
+}
+
+TEST_F(SyntheticMedium, ProgressEveryFortyClusters)
+{
+    medium("plain", 200 * 1024, {});
+    Recorder rec;
+    sweep(rec, nullptr, "plain", 1 << 20);
+    ASSERT_GE(rec.progress.size(), 2u);
+    EXPECT_EQ(rec.progress[0], std::make_pair(uint64_t(0), uint64_t(200 * 1024)));
+    EXPECT_EQ(rec.progress[1].first, 20480u);
+    EXPECT_EQ(rec.progress.size(), (200u * 1024 + 20479) / 20480);
+}
+
+TEST_F(SyntheticMedium, SizeWindowAndEndOfMedium)
+{
+    // A bitmap is sized by its header: 511 is too small, 512 is reported; one whose header runs
+    // past the end of the medium is cut there.
+    medium("sizes", 64 * 1024, {{4096, bmp(511)}, {8192, bmp(512)}, {60 * 1024, bmp(100000)}});
+    Recorder rec;
+    sweep(rec, nullptr, "sizes", 1 << 20);
+    const auto hits = rec.hits();
+    EXPECT_EQ(hits.count(4096), 0u);
+    ASSERT_EQ(hits.count(8192), 1u);
+    EXPECT_EQ(hits.at(8192).first, 512u);
+    ASSERT_EQ(hits.count(60 * 1024), 1u);
+    EXPECT_EQ(hits.at(60 * 1024).first, 4096u);
+    EXPECT_EQ(hits.size(), 2u);
+}
+
+TEST_F(SyntheticMedium, SignatureAcrossTheWindowsEnd)
+{
+    // The sweep starts 508 bytes into the medium, so one cluster begins 4 bytes before the end of
+    // the first 1 MiB window: its signature continues in the next window.
+    const uint64_t at = (1 << 20) - 4;
+    medium("seam", 3 << 20, {{at, png()}});
+    Recorder rec;
+    sweep(rec, nullptr, "seam", 1 << 20, 0, 508);
+    const auto hits = rec.hits();
+    ASSERT_EQ(hits.count(at), 1u);
+    EXPECT_EQ(hits.at(at).first, png().size());
+    EXPECT_EQ(rec.files[0]->Base + rec.files[0]->Offset, at);
+}
+
+TEST_F(SyntheticMedium, HfsVolumeIsSearchedInItsBlocks)
+{
+    Bytes header(512, 0);
+    header[0] = 'H', header[1] = '+';
+    header[40] = 0, header[41] = 0, header[42] = 0x10, header[43] = 0; // 4096
+    medium("hfsvol", 256 * 1024, {{1024, header}, {8192, png()}, {8192 + 4096 + 512, png()}});
+    Recorder rec;
+    SuperRecover s;
+    s.setDelegate(&rec);
+    s.setVolumeType(6);
+    s.setClusterSize(512);
+    s.initFileSupport(nullptr);
+    s.setBlock(512);
+    s.setMaxWindowSize(1 << 20);
+    s.scan("hfsvol", 0, 0, 0);
+    EXPECT_EQ(s.clusterSize(), 4096u);
+    const auto hits = rec.hits();
+    EXPECT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits.count(8192), 1u);
+    // Without an HFS+ header the volume is swept in 512-byte steps.
+    medium("rawhfs", 256 * 1024, {{8192, png()}, {8192 + 4096 + 512, png()}});
+    Recorder raw;
+    sweep(raw, nullptr, "rawhfs", 1 << 20, 5);
+    EXPECT_EQ(raw.files.size(), 2u);
+}
+
+TEST_F(SyntheticMedium, ApfsOpensTheWholeDiskOfTheRecords)
+{
+    medium("wholedisk", 128 * 1024, {{4608, png()}});
+    Recorder rec;
+    SuperRecover s;
+    s.setDelegate(&rec);
+    s.setVolumeType(8);
+    s.setClusterSize(512);
+    s.initFileSupport(nullptr);
+    s.setBlock(4096);
+    s.setWholeDiskName("wholedisk");
+    s.scan("wholedisk12s1", 0, 0, 0);
+    EXPECT_EQ(rec.errors, 0);
+    ASSERT_EQ(rec.files.size(), 1u);
+    const DeepScanFile& f = *rec.files[0];
+    EXPECT_TRUE(f.isAPFS);
+    EXPECT_EQ(f.VolumeName, "/dev/wholedisk");
+    EXPECT_EQ(f.ReadBlockSize, 4096u);
+    SuperRecover reader;
+    const FileBytes data = reader.getFileData(f);
+    ASSERT_TRUE(data.has_value());
+    EXPECT_TRUE(*data == png());
+}
+
+struct Progress : RecoverFileDataSource {
+    std::vector<uint64_t> curr;
+    void RecoverProgress(uint64_t total, uint64_t c, const std::string&) override { curr.push_back(c); }
+};
+
+TEST_F(SyntheticMedium, RecoveryWritesInPiecesAndNeverReplacesAFile)
+{
+    const uint64_t mib = 1 << 20;
+    medium("big", 81 * mib, {{512, Bytes(4096, 0x5A)}, {80 * mib, Bytes(512, 0x7E)}});
+    DeepScanFile f;
+    f.Base = 0;
+    f.Offset = 512;
+    f.FileSize = 80 * mib;
+    f.ReadBlockSize = 512;
+    f.Extname = "bin";
+    f.VolumeName = "/dev/big";
+    Progress progress;
+    SuperRecover s;
+    s.setRecoverFileDataSource(&progress);
+    const std::string out = m_dir.file("out.bin");
+    ASSERT_TRUE(s.RecoveryFile(f, "F0000001.bin", out));
+    EXPECT_EQ(progress.curr, (std::vector<uint64_t>{0, 32 * mib, 64 * mib, 80 * mib}));
+    uint64_t size = 0;
+    const Bytes want = fileBytes(m_dir.file("big"), 512, 80 * mib);
+    EXPECT_EQ(testsupport::crc32OfFile(out, &size), testsupport::crc32Of(want.data(), want.size()));
+    EXPECT_EQ(size, 80 * mib);
+
+    // An existing output is left as it is.
+    const std::string existing = m_dir.file("existing");
+    { std::ofstream(existing) << "keep"; }
+    f.FileSize = 4096;
+    SuperRecover again;
+    EXPECT_FALSE(again.RecoveryFile(f, "F0000001.bin", existing));
+    uint64_t keptSize = 0;
+    testsupport::crc32OfFile(existing, &keptSize);
+    EXPECT_EQ(keptSize, 4u);
+}
+
+TEST_F(SyntheticMedium, HitsOffTheMediumAreRefusedWithTheAlert)
+{
+    platform::RecordingHooks hooks;
+    platform::setHooks(&hooks);
+    medium("small", 64 * 1024, {});
+    struct {
+        uint64_t base, offset, size;
+        const char* volume;
+    } cases[] = {
+        {0, 60 * 1024, 8192, "/dev/small"},          // runs past the end
+        {UINT64_MAX - 10, 100, 10, "/dev/small"},    // the start overflows
+        {0, 0, 512, "/dev/../small"},                // not a plain device name
+        {0, 0, 512, "small"},
+    };
+    for (auto& c : cases) {
+        DeepScanFile f;
+        f.Base = c.base;
+        f.Offset = c.offset;
+        f.FileSize = c.size;
+        f.VolumeName = c.volume;
+        f.Extname = "jpg";
+        SuperRecover s;
+        EXPECT_FALSE(s.getFileData(f).has_value()) << c.offset;
+        EXPECT_FALSE(s.RecoveryFile(f, "x", m_dir.file("never")));
+        EXPECT_EQ(::access(m_dir.file("never").c_str(), F_OK), -1);
+    }
+    const auto alerts = hooks.alerts();
+    ASSERT_EQ(alerts.size(), 2u); // the two that could be opened
+    EXPECT_EQ(alerts[0].informative, "WrongDisk");
+    EXPECT_EQ(alerts[0].message, "");
+    EXPECT_EQ(alerts[0].buttons, std::vector<std::string>{"OK"});
+}
+
+struct DecodingHooks : platform::RecordingHooks {
+    std::atomic<int> lastEdge{-1};
+    bool decodePicture(const uint8_t* data, size_t size, int maxEdge, platform::EncodedPicture& out) override
+    {
+        lastEdge = maxEdge;
+        out.png.assign(data, data + std::min<size_t>(size, 8));
+        return true;
+    }
+};
+
+TEST_F(SyntheticMedium, PreviewsAndThumbnailsOfPictures)
+{
+    DecodingHooks hooks;
+    platform::setHooks(&hooks);
+    medium("pics", 64 * 1024, {{4096, png()}});
+    DeepScanFile f;
+    f.Offset = 4096;
+    f.FileSize = png().size();
+    f.Extname = "png";
+    f.VolumeName = "/dev/pics";
+    SuperRecover s;
+    PreviewBytes thumb = s.getPreviewThumbnail(f);
+    ASSERT_TRUE(thumb);
+    EXPECT_EQ(hooks.lastEdge, 92);
+    const Bytes p = png();
+    EXPECT_TRUE(*thumb == Bytes(p.begin(), p.begin() + 8));
+    ASSERT_TRUE(s.getPreview(f));
+    EXPECT_EQ(hooks.lastEdge, 0);
+    f.Extname = "bin";
+    EXPECT_FALSE(s.getPreview(f));
+}
+
+} // namespace
