@@ -15,7 +15,6 @@
 // scanner did not (a volume that cannot be opened), so a scanner never sends it twice on purpose.
 // writer<W> needs a default-constructible RecoverFileDelegate.
 //
-// The deep-scan driver: kDeepScanDriver = deepScanDriver<SuperRecover> (a DeepScanDriver).
 #include "ScanLib/RecoverFileFAT16.h"
 #include "ScanLib/RecoverFileFAT32.h"
 #include "ScanLib/ScanFAT16.h"
@@ -23,6 +22,7 @@
 #include "ScanLib/RecoverFileNTFS.h"
 #include "ScanLib/ScanNTFS.h"
 #include "ScanLib/ScannerRegistry.h"
+#include "file_support/common/SuperRecover.h"
 
 extern const std::vector<ScannerEntry> kScannerTable = {
     { "ntfs", kAnyVolumeType, deletedScan<ScanNTFS>, formattedScan<ScanNTFS>, writer<RecoverFileNTFS> },
@@ -30,4 +30,4 @@ extern const std::vector<ScannerEntry> kScannerTable = {
     { "msdos", "MS-DOS (FAT16)", deletedScan<ScanFAT16>, formattedScan<ScanFAT16>, writer<RecoverFileFAT16> },
 };
 
-extern const DeepScanDriverFactory kDeepScanDriver = nullptr;
+extern const DeepScanDriverFactory kDeepScanDriver = deepScanDriver<SuperRecover>;

@@ -54,13 +54,13 @@ int64_t SuperRecover::windowSizeFor(int64_t blockBytes, int64_t maxWindow)
     return b * std::max<int64_t>(1, maxWindow / b);
 }
 
-bool SuperRecover::isStop() const { return m_scanManagerDelegate && m_scanManagerDelegate->isStop(); }
+bool SuperRecover::isStop() const { return scanManagerDelegate && scanManagerDelegate->isStop(); }
 
 bool SuperRecover::isPause() const
 {
-    if (!m_scanManagerDelegate)
+    if (!scanManagerDelegate)
         return false;
-    while (m_scanManagerDelegate->isPause()) {
+    while (scanManagerDelegate->isPause()) {
         if (isStop())
             return false;
         std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -171,8 +171,8 @@ void SuperRecover::scan(const std::string& bsdName, int64_t sPoint, int64_t ePoi
         opened = open(bsdName);
     if (!opened) {
         std::printf("【日志】[深度扫描磁盘]bsdName:%s 打开磁盘失败\n", bsdName.c_str());
-        if (m_delegate)
-            m_delegate->deepError();
+        if (delegate)
+            delegate->deepError();
         return;
     }
     ScanDisk(sPoint, ePoint, offset);
@@ -193,15 +193,15 @@ void SuperRecover::ScanDisk(int64_t sPoint, int64_t ePoint, int64_t offset)
                                                       ePoint, offset);
     } catch (const std::bad_alloc&) {
         std::printf("【日志】[深度扫描] 内存不足\n");
-        if (m_delegate)
-            m_delegate->deepError();
+        if (delegate)
+            delegate->deepError();
         return;
     }
     if (sweep->m_DiskSize == 0) {
         // Nothing to sweep; the interface still waits for the end.
         m_IsSearching = false;
-        if (m_delegate)
-            m_delegate->deepScanDiskComplete();
+        if (delegate)
+            delegate->deepScanDiskComplete();
         return;
     }
     m_IsSearching = true;
@@ -225,9 +225,10 @@ void SuperRecover::ScanDisk(int64_t sPoint, int64_t ePoint, int64_t offset)
             sweep->m_SavedMark = sweep->m_Mark;
             searchThread(*sweep, *analysis);
             AnalysisFileThread(*analysis);
-            if (m_delegate)
-                m_delegate->deepScanRefresh();
-            if (isStop())
+            if (delegate)
+                delegate->deepScanRefresh();
+            // Past the end of the medium there is nothing left to read.
+            if (isStop() || sweep->m_WindowStart + sweep->m_WindowSize + sweep->m_Position >= sweep->m_DiskSize)
                 break;
             sweep->NextWindow();
         }
@@ -235,8 +236,8 @@ void SuperRecover::ScanDisk(int64_t sPoint, int64_t ePoint, int64_t offset)
     m_LostFileList.clear();
     m_IsSearching = false;
     std::printf("【日志】[深度扫描] 完成扫描数据\n");
-    if (m_delegate)
-        m_delegate->deepScanDiskComplete();
+    if (delegate)
+        delegate->deepScanDiskComplete();
 }
 
 int32_t SuperRecover::fastGetSpecFileExt(platform::ByteView bytes) const
@@ -272,8 +273,8 @@ void SuperRecover::searchThread(CDiskMappingPointer& sweep, CDiskMappingPointer&
             const int64_t at = base + position + b;
             if (at >= diskSize || (endLimit && at > endLimit))
                 break;
-            if (b % (kProgressClusters * c) == 0 && m_delegate)
-                m_delegate->deepScanBytes(static_cast<uint64_t>(at - m_startPoint), static_cast<uint64_t>(total),
+            if (b % (kProgressClusters * c) == 0 && delegate)
+                delegate->deepScanBytes(static_cast<uint64_t>(at - m_startPoint), static_cast<uint64_t>(total),
                                           m_LostFileList.size());
             const int64_t r = position + b; // in-window offset of the cluster
             platform::ByteView bytes;
@@ -362,7 +363,7 @@ void SuperRecover::AnalysisFile(CDiskMappingPointer& analysis, StorageData& hit)
     if (m_bLimitFileSize && (hit.llFileSize < m_MinFileSize || hit.llFileSize > m_MaxFileSize))
         return;
     dataOffsetCorrect(hit);
-    if (!m_delegate)
+    if (!delegate)
         return;
     auto file = std::make_shared<DeepScanFile>();
     file->isAPFS = isAPFS();
@@ -372,7 +373,7 @@ void SuperRecover::AnalysisFile(CDiskMappingPointer& analysis, StorageData& hit)
     file->ReadBlockSize = static_cast<uint64_t>(m_BlockBytes);
     file->Extname = hit.szExtName;
     file->VolumeName = m_strVolumeName;
-    m_delegate->deepScanFile(file);
+    delegate->deepScanFile(file);
 }
 
 void SuperRecover::AnalysisFileThread(CDiskMappingPointer& analysis)
@@ -451,10 +452,10 @@ void SuperRecover::showWrongDisk()
 bool SuperRecover::RecoveryFile(const DeepScanFile& file, const std::string& fileName, const std::string& savePath)
 {
     platform::FileDescriptor fd = openVolumeOf(file);
-    return fd.valid() && RecoveryFile(fd.get(), file, fileName, savePath);
+    return fd.valid() && RecoveryFile(file, fd.get(), fileName, savePath);
 }
 
-bool SuperRecover::RecoveryFile(int deviceFd, const DeepScanFile& file, const std::string& fileName,
+bool SuperRecover::RecoveryFile(const DeepScanFile& file, int deviceFd, const std::string& fileName,
                                 const std::string& savePath)
 {
     // A hit that does not lie on the medium creates no output.
@@ -463,7 +464,7 @@ bool SuperRecover::RecoveryFile(int deviceFd, const DeepScanFile& file, const st
     RecoveryOutput out(nullptr, file.FileSize, fileName); // progress is reported per piece here
     if (!out.create(savePath))
         return false;
-    RecoverFileDataSource* progress = m_recoverFileDataSource;
+    RecoverFileDataSource* progress = recoverFileDataSource;
     if (progress)
         progress->RecoverProgress(file.FileSize, 0, fileName);
     bool firstFailed = false;
@@ -490,10 +491,10 @@ FileBytes SuperRecover::getFileData(const DeepScanFile& file)
     platform::FileDescriptor fd = openVolumeOf(file);
     if (!fd.valid())
         return std::nullopt;
-    return getFileData(fd.get(), file);
+    return getFileData(file, fd.get());
 }
 
-FileBytes SuperRecover::getFileData(int deviceFd, const DeepScanFile& file)
+FileBytes SuperRecover::getFileData(const DeepScanFile& file, int deviceFd)
 {
     if (deviceFd < 0)
         return std::nullopt;
@@ -537,7 +538,7 @@ PreviewBytes SuperRecover::preview(int fd, const DeepScanFile& file, bool thumbn
         if (PreviewBytes p = manager.getPreviewDeepData(reader, file.FileSize, ext))
             return p;
     }
-    FileBytes data = getFileData(fd, file);
+    FileBytes data = getFileData(file, fd);
     if (!data)
         return nullptr;
     return thumbnail ? manager.getPreviewThumbnailData(*data, ext) : manager.getPreviewData(*data, ext);
@@ -555,12 +556,12 @@ PreviewBytes SuperRecover::getPreview(const DeepScanFile& file)
     return fd.valid() ? preview(fd.get(), file, false) : nullptr;
 }
 
-PreviewBytes SuperRecover::getPreviewThumbnail(int deviceFd, const DeepScanFile& file)
+PreviewBytes SuperRecover::getPreviewThumbnail(const DeepScanFile& file, int deviceFd)
 {
     return deviceFd >= 0 ? preview(deviceFd, file, true) : nullptr;
 }
 
-PreviewBytes SuperRecover::getPreview(int deviceFd, const DeepScanFile& file)
+PreviewBytes SuperRecover::getPreview(const DeepScanFile& file, int deviceFd)
 {
     return deviceFd >= 0 ? preview(deviceFd, file, false) : nullptr;
 }

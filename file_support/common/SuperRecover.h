@@ -14,10 +14,11 @@
 #include "file_support/common/CFileSupport.h"
 #include "file_support/common/FileSupportManager.h"
 #include "platform/RawDevice.h"
+#include "ScanLib/DeepScanDriver.h"
 #include "ScanLib/FoundFiles.h"
 #include "ScanLib/ScanDelegates.h"
 
-class SuperRecover {
+class SuperRecover : public DeepScanDriver {
 public:
     static constexpr int64_t kMaxWindowSize = CDiskMappingPointer::kMaxWindowSize;
     static constexpr int64_t kPieceBytes = 33554432; // read-backs move in 32 MiB pieces
@@ -26,27 +27,27 @@ public:
     static constexpr int64_t kLookAhead = 256;
 
     SuperRecover();
-    ~SuperRecover();
+    ~SuperRecover() override;
     SuperRecover(const SuperRecover&) = delete;
     SuperRecover& operator=(const SuperRecover&) = delete;
 
     // Set-up, in this order, before scan. Delegates are assigned, not owned.
-    void setDelegate(SuperRecoverDelegate* d) { m_delegate = d; }
-    void setScanManagerDelegate(ScanManagerDelegate* d) { m_scanManagerDelegate = d; }
-    void setRecoverFileDataSource(RecoverFileDataSource* d) { m_recoverFileDataSource = d; }
-    void setVolumeType(uint64_t type) { m_volumeType = type; }
-    void setClusterSize(uint64_t size) { m_nClusterSize = size; }
+    void setDelegate(SuperRecoverDelegate* d) { delegate = d; }
+    void setScanManagerDelegate(ScanManagerDelegate* d) { scanManagerDelegate = d; }
+    void setRecoverFileDataSource(RecoverFileDataSource* d) { recoverFileDataSource = d; }
+    void setVolumeType(uint64_t type) override { m_volumeType = type; }
+    void setClusterSize(uint64_t size) override { m_nClusterSize = size; }
     // types: handler type names, compared exactly; nullptr keeps every handler.
-    void initFileSupport(const std::vector<std::string>* types);
-    void setBlock(int64_t blockBytes) { m_BlockBytes = blockBytes; }
+    void initFileSupport(const std::vector<std::string>* types) override;
+    void setBlock(int64_t blockBytes) override { m_BlockBytes = blockBytes; }
     // The disk that carries an APFS volume, from the disk records (DiskItem::wholeDiskName).
-    void setWholeDiskName(const std::string& name) { m_wholeDiskName = name; }
+    void setWholeDiskName(const std::string& name) override { m_wholeDiskName = name; }
     // The largest sweep window; kMaxWindowSize unless a test or benchmark sweeps in smaller ones.
     void setMaxWindowSize(int64_t bytes) { m_maxWindowSize = bytes > 0 ? bytes : kMaxWindowSize; }
 
     // Runs the whole sweep on the calling thread (ePoint 0: to the end of the device).
-    void scan(const std::string& bsdName, int64_t sPoint, int64_t ePoint, int64_t offset);
-    uint64_t getFindedFileCount() const { return m_LostFileList.size(); }
+    void scan(const std::string& bsdName, int64_t sPoint, int64_t ePoint, int64_t offset) override;
+    uint64_t getFindedFileCount() override { return m_LostFileList.size(); }
 
     // Read-backs of one hit, each on its own descriptor of the hit's VolumeName.
     bool RecoveryFile(const DeepScanFile& file, const std::string& fileName, const std::string& savePath);
@@ -54,10 +55,11 @@ public:
     PreviewBytes getPreviewThumbnail(const DeepScanFile& file);
     PreviewBytes getPreview(const DeepScanFile& file);
     // The same on a descriptor the caller opened on the hit's device (not closed here).
-    bool RecoveryFile(int deviceFd, const DeepScanFile& file, const std::string& fileName, const std::string& savePath);
-    FileBytes getFileData(int deviceFd, const DeepScanFile& file);
-    PreviewBytes getPreviewThumbnail(int deviceFd, const DeepScanFile& file);
-    PreviewBytes getPreview(int deviceFd, const DeepScanFile& file);
+    bool RecoveryFile(const DeepScanFile& file, int deviceFd, const std::string& fileName,
+                      const std::string& savePath) override;
+    FileBytes getFileData(const DeepScanFile& file, int deviceFd) override;
+    PreviewBytes getPreviewThumbnail(const DeepScanFile& file, int deviceFd) override;
+    PreviewBytes getPreview(const DeepScanFile& file, int deviceFd) override;
 
     bool isHFS() const { return m_volumeType == 5 || m_volumeType == 6 || m_volumeType == 7; }
     bool isAPFS() const { return m_volumeType == 8; }
@@ -114,9 +116,6 @@ private:
     std::vector<std::unique_ptr<CFileSupport>> m_FileInfo;
     std::vector<StorageData> m_LostFileList;
 
-    SuperRecoverDelegate* m_delegate = nullptr;
-    ScanManagerDelegate* m_scanManagerDelegate = nullptr;
-    RecoverFileDataSource* m_recoverFileDataSource = nullptr;
     uint64_t m_volumeType = 0;
     std::string m_wholeDiskName;
     int64_t m_maxWindowSize = kMaxWindowSize;
