@@ -287,6 +287,7 @@ int main(int argc, char** argv)
 
     // Recovered outputs by the found file they came from, for the manifest check.
     std::map<const DeletedFile*, std::string> written;
+    std::map<size_t, std::string> writtenHits;
     size_t recovered = 0, failed = 0;
     double recoverElapsed = 0;
     if (!o.recoverDir.empty()) {
@@ -308,9 +309,10 @@ int main(int argc, char** argv)
         }
         for (size_t i = 0; i < collector.hits.size(); ++i) {
             const std::string path = freeSavePath(o.recoverDir, safeNameComponent(hitName(i, *collector.hits[i])));
-            if (!path.empty() && sm.SaveDeepFile(collector.hits[i], hitName(i, *collector.hits[i]), path))
+            if (!path.empty() && sm.SaveDeepFile(collector.hits[i], hitName(i, *collector.hits[i]), path)) {
                 ++recovered;
-            else
+                writtenHits[i] = path;
+            } else
                 ++failed;
         }
         recoverElapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - r0).count();
@@ -356,6 +358,23 @@ int main(int argc, char** argv)
                 same = same || m->crc32 == crc;
             ++(same ? crcOk : crcBad);
         }
+        // The deep-scan manifest names each file by its offset and extension ("/34304.gif"); a hit
+        // matches the entry at its offset, and its bytes are checked when its size is the file's.
+        for (size_t i = 0; i < collector.hits.size(); ++i) {
+            const DeepScanFile& h = *collector.hits[i];
+            const std::string key = std::to_string(h.Base + h.Offset) + "." + h.Extname;
+            for (const testsupport::ManifestEntry& m : manifest) {
+                if (m.name() != key)
+                    continue;
+                ++matched;
+                auto w = writtenHits.find(i);
+                if (w != writtenHits.end() && h.FileSize == m.size)
+                    ++(testsupport::crc32OfFile(w->second) == m.crc32 ? crcOk : crcBad);
+                break;
+            }
+        }
+        if (o.mode == 1)
+            expected = manifest.size();
         check = "\texpected=" + std::to_string(expected) + "\tmatched=" + std::to_string(matched) +
                 "\tcrc_ok=" + std::to_string(crcOk) + "\tcrc_bad=" + std::to_string(crcBad);
     }
