@@ -55,6 +55,7 @@ private:
     int m_hVolume = -1;
     uint32_t m_ClusterSize = 4096;
     FATBootGeometry m_Geometry;
+    uint64_t m_ChainBound = 0; // most clusters a chain can hold: a longer one has a cycle
     uint16_t m_FATCache[1024] = {};
     uint16_t m_CachedBlock = 0xFFFF;
 };

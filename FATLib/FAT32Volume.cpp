@@ -1,5 +1,6 @@
 #include "FATLib/FAT32Volume.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cwctype>
 #include <unistd.h>
@@ -51,6 +52,15 @@ bool CFAT32Volume::OpenVolume(const std::string& bsdName)
     }
     m_Geometry = g;
     m_ClusterSize = g.ClusterSize;
+    m_ChainBound = g.MaxCluster >= 2 ? g.MaxCluster - 1 : 0;
+    // No chain holds more clusters than the device has room for, however large the boot sector
+    // says the volume is.
+    platform::Geometry device;
+    if (platform::deviceGeometry(m_hVolume, device) && device.byteSize > 0) {
+        const uint64_t onDevice =
+            device.byteSize > g.DataOffset ? (device.byteSize - g.DataOffset + g.ClusterSize - 1) / g.ClusterSize : 0;
+        m_ChainBound = std::min(m_ChainBound, onDevice);
+    }
     m_bOpened = true;
     return true;
 }
@@ -90,7 +100,6 @@ bool CFAT32Volume::GetFileClusterList(uint32_t first, std::vector<uint32_t>& lis
 {
     list.clear();
     const uint64_t limit = size ? (uint64_t(size) + m_ClusterSize - 1) / m_ClusterSize : 0;
-    const uint64_t clusterCount = m_Geometry.MaxCluster >= 2 ? m_Geometry.MaxCluster - 1 : 0;
     auto fail = [&list] {
         list.clear();
         return false;
@@ -113,7 +122,7 @@ bool CFAT32Volume::GetFileClusterList(uint32_t first, std::vector<uint32_t>& lis
         if (v >= 0x0FFFFFF0 || v == list.back() || !isDataCluster(v))
             return fail();
         list.push_back(v);
-        if ((limit && list.size() > limit) || list.size() > clusterCount) {
+        if ((limit && list.size() > limit) || list.size() > m_ChainBound) {
             std::printf("CFAT32Volume::GetFileClusterList error . File cluster except.\n");
             return fail();
         }

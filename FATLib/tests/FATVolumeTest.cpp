@@ -63,6 +63,20 @@ TEST_F(FAT32VolumeFixture, ChainsEndWhereTheFATSays)
     }
 }
 
+// The boot sector claims 2^32 sectors and a FAT for all of them; the device is 100 KiB. A cycle
+// ends after as many clusters as the device holds, not after the claimed count.
+TEST_F(FAT32VolumeFixture, CycleEndsOnAVolumeClaimingAHugeGeometry)
+{
+    image.put32(32, 0xFFFFFFFF);
+    image.put32(36, 0x00FFFFFF);
+    image.setFAT(10, 11);
+    image.setFAT(11, 10);
+    CFAT32Volume& v = open();
+    EXPECT_GT(v.GetMaxCluster(), 0x0FFFFF00u);
+    std::vector<uint32_t> list;
+    EXPECT_FALSE(v.GetFileClusterList(10, list, 0));
+}
+
 TEST_F(FAT32VolumeFixture, ChainOfAFirstClusterOutsideTheVolumeFails)
 {
     CFAT32Volume& v = open();
