@@ -60,6 +60,8 @@ bool CFAT32Volume::OpenVolume(const std::string& bsdName)
         const uint64_t onDevice =
             device.byteSize > g.DataOffset ? (device.byteSize - g.DataOffset + g.ClusterSize - 1) / g.ClusterSize : 0;
         m_ChainBound = std::min(m_ChainBound, onDevice);
+        // Sweeps and retries end where the device does.
+        m_Geometry.ClusterBound = static_cast<uint32_t>(std::min<uint64_t>(m_Geometry.ClusterBound, onDevice + 2));
     }
     m_bOpened = true;
     return true;

@@ -45,7 +45,8 @@ public:
 
     uint32_t GetClusterSize() const { return m_ClusterSize; }
     uint32_t GetRootCluster() const { return m_Geometry.RootCluster; }
-    // Total sectors / sectors per cluster: where sweeps and retries end; 0 while not open.
+    // Total sectors / sectors per cluster, or less where the device ends first: where sweeps and
+    // retries end; 0 while not open.
     uint32_t GetClusterBound() const { return m_bOpened ? m_Geometry.ClusterBound : 0; }
     uint32_t GetMaxCluster() const { return m_Geometry.MaxCluster; }
     const FATBootGeometry& GetGeometry() const { return m_Geometry; }

@@ -218,6 +218,19 @@ TEST_F(CraftedFAT, FormattedScanNamesLostFoldersAndEndsOnParentCycles)
     EXPECT_EQ((*r.named("IN_B.TXT"))->Path, "/Volumes/CARD/LostDir3/B/");
 }
 
+// A boot sector that claims 2^32 sectors on a device of 25 KiB: the sweep ends with the device.
+TEST_F(CraftedFAT, FormattedSweepEndsWhereTheDeviceEnds)
+{
+    FATImageBuilder image(false, 50);
+    image.put32(32, 0xFFFFFFFF);
+    image.dots(40, 0);
+    image.entry(40, 2, "FOUND   TXT", 0x20, 41, 10);
+    const Recorder r = formatted32(image);
+    EXPECT_EQ(r.completions, 1);
+    EXPECT_EQ(r.files.size(), 1u);
+    EXPECT_LE(r.progress, 60);
+}
+
 TEST_F(CraftedFAT, ScansOfAVolumeThatDoesNotOpen)
 {
     FATImageBuilder fat16(true, 50);
