@@ -84,8 +84,8 @@ Configuration::Configuration(const ConfigurationEnvironment& env, NSLanguageText
     m_SaveFileDataPath = m_env.settingsFolder + "/UserInfo.plist";
     loadSettingsFile();
 
-    TextDictionary bundle;
-    readTextDictionary(m_env.bundleDefaults, bundle);
+    readTextDictionary(m_env.bundleDefaults, m_DicBundle);
+    const TextDictionary& bundle = m_DicBundle;
     const std::string storedPartner = ReadData("Partner");
     m_strPartner = storedPartner.empty() ? valueOr(bundle, "Partner", "0") : storedPartner;
     m_strProduct = valueOr(bundle, "Product", "2");
@@ -172,6 +172,12 @@ std::string Configuration::ChannelAddress()
 }
 
 std::string Configuration::GetChannelDownloadURL() const { return downloadOriginOf(m_env.bundleDefaults); }
+
+std::string Configuration::BundleValue(const std::string& key) const
+{
+    const auto it = m_DicBundle.find(key);
+    return it == m_DicBundle.end() ? std::string() : it->second;
+}
 
 bool Configuration::isGuide() const
 {

@@ -60,6 +60,9 @@ public:
     bool isSIP() const { return false; }
     std::string ChannelAddress(); // computed on first call, then kept
     std::string GetChannelDownloadURL() const;
+    // A value of the shipped defaults, such as the report server's host or the report key; ""
+    // when absent. These are read-only: "UserInfo.plist" never overrides them.
+    std::string BundleValue(const std::string& key) const;
 
     // Flags kept in the settings file.
     bool isGuide() const;
@@ -97,6 +100,7 @@ private:
     std::atomic<int64_t> m_Language{0};
     std::string m_strPartner;
     std::string m_strProduct;
+    TextDictionary m_DicBundle;
     std::string m_NumberSysVersion;
     std::string m_MachineCode;
     std::string m_macAddress;

@@ -192,6 +192,17 @@ TEST_F(Settings, StoredValuesAreReadAndEveryWriteRewritesTheFile)
     EXPECT_FALSE(again.isUploadException());
 }
 
+TEST_F(Settings, ShippedDefaultsAreReadOnly)
+{
+    bundle({{"Partner", "7"}, {"Language", "0"}, {"ReportKey", "0123456789abcdef"}});
+    stored({{"ReportKey", "from-the-user"}});
+    Configuration config(env, texts);
+    EXPECT_EQ(config.BundleValue("ReportKey"), "0123456789abcdef");
+    EXPECT_EQ(config.BundleValue("NoSuchKey"), "");
+    config.WriteData("changed", "ReportKey");
+    EXPECT_EQ(config.BundleValue("ReportKey"), "0123456789abcdef");
+}
+
 TEST_F(Settings, GuideAndReportFlags)
 {
     stored({{"Guide_Key", "0"}});
