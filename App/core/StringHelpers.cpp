@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cwctype>
 #include <locale.h>
+#include <unordered_set>
 
 namespace {
 
@@ -155,12 +156,16 @@ const std::vector<std::string>& KnownExtensions(ExtensionList list)
 std::string VerifyFileType(const std::string& text)
 {
     // Every entry starts with its dot and a suffix holds at most its leading dot, so the
-    // stored ends-with test is an equality test.
-    const std::string suffix = Suffix(text);
-    for (const auto& list : kLists)
-        for (const auto& entry : list)
-            if (suffix == entry)
-                return entry;
+    // stored ends-with test is an equality test: one set look-up, as it runs for every found file.
+    static const std::unordered_set<std::string> known = [] {
+        std::unordered_set<std::string> all;
+        for (const auto& list : kLists)
+            all.insert(list.begin(), list.end());
+        return all;
+    }();
+    std::string suffix = Suffix(text);
+    if (known.count(suffix))
+        return suffix;
     return "unknown";
 }
 
