@@ -1,19 +1,29 @@
 #include "Results/core/NSTreeListFile.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 bool FileSelection::live(const std::pair<NSFileDataPtr, uint64_t>& e) const
 {
-    auto it = m_index.find(e.first.get());
-    return it != m_index.end() && it->second == e.second;
+    const uint64_t* stamp = m_index.find(e.first.get());
+    return stamp && *stamp == e.second;
 }
 
 bool FileSelection::add(const NSFileDataPtr& f)
 {
-    if (!f || !m_index.emplace(f.get(), ++m_stamp).second)
+    if (!f || !m_index.insert(f.get(), m_stamp + 1))
         return false;
-    m_order.emplace_back(f, m_stamp);
+    m_order.emplace_back(f, ++m_stamp);
     return true;
+}
+
+void FileSelection::addAll(std::vector<NSFileDataPtr>&& list)
+{
+    m_index.reserve(m_index.size() + list.size());
+    m_order.reserve(m_order.size() + list.size());
+    for (auto& f : list)
+        if (f && m_index.insert(f.get(), m_stamp + 1))
+            m_order.emplace_back(std::move(f), ++m_stamp);
 }
 
 bool FileSelection::remove(const NSFileData* f)
@@ -69,12 +79,12 @@ int64_t NSTreeListFile::dateNumber(const std::string& name)
 
 void NSTreeListFile::AddPathFile(const NSFileDataPtr& entry, const std::string& path, NSTreeListFile* parent)
 {
-    add(entry, &path, parent, Kind::Path);
+    add(entry, path, parent, Kind::Path);
 }
 
 void NSTreeListFile::AddTypeFile(const NSFileDataPtr& entry, const std::string& type, NSTreeListFile* parent)
 {
-    add(entry, &type, parent, Kind::Type);
+    add(entry, type, parent, Kind::Type);
 }
 
 void NSTreeListFile::AddTimeFile(const NSFileDataPtr& entry, const std::string& time, NSTreeListFile* parent)
@@ -88,60 +98,58 @@ void NSTreeListFile::AddTimeFile(const NSFileDataPtr& entry, const std::string& 
     // The date part: up to the first blank, with "/" turned into "-".
     std::string key = time.substr(0, time.find(' '));
     std::replace(key.begin(), key.end(), '/', '-');
-    NSTreeListFile* child = childFor(key.empty() ? nullptr : &key, Kind::Time);
+    NSTreeListFile* child = childFor(!key.empty(), key, Kind::Time);
     child->m_up = this;
     ++child->m_subtreeCount;
+    ++m_childFileCount;
     child->m_files.push_back(entry);
 }
 
-void NSTreeListFile::add(const NSFileDataPtr& entry, const std::string* path, NSTreeListFile* parent, Kind kind)
+void NSTreeListFile::add(const NSFileDataPtr& entry, std::string_view path, NSTreeListFile* parent, Kind kind)
 {
     // Iterative walk down the path; each node passed counts the entry in its subtree.
     NSTreeListFile* node = this;
     node->m_up = parent;
-    std::string rest = path ? *path : std::string();
-    bool hasRest = path != nullptr;
+    std::string_view rest = path;
+    bool hasRest = true;
     for (;;) {
         ++node->m_subtreeCount;
         if (!hasRest || rest.empty() || (kind == Kind::Path && rest == "/")) {
             node->m_files.push_back(entry);
+            if (node->m_up)
+                ++node->m_up->m_childFileCount;
             return;
         }
         // Head: the first non-empty piece; rest: everything after the "/" that ends it.
-        size_t start = rest.find_first_not_of('/');
-        std::string head;
-        if (start != std::string::npos) {
-            size_t end = rest.find('/', start);
-            head = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            if (end == std::string::npos) {
-                hasRest = false;
-                rest.clear();
-            } else {
-                rest = rest.substr(end + 1);
-            }
+        const size_t start = rest.find_first_not_of('/');
+        std::string_view head;
+        if (start != std::string_view::npos) {
+            const size_t end = rest.find('/', start);
+            head = rest.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+            hasRest = end != std::string_view::npos;
+            rest = hasRest ? rest.substr(end + 1) : std::string_view();
         } else {
             hasRest = false;
-            rest.clear();
         }
-        NSTreeListFile* child = node->childFor(start == std::string::npos ? nullptr : &head, kind);
+        NSTreeListFile* child = node->childFor(start != std::string_view::npos, head, kind);
         child->m_up = node;
         node = child;
     }
 }
 
-NSTreeListFile* NSTreeListFile::childFor(const std::string* head, Kind kind)
+NSTreeListFile* NSTreeListFile::childFor(bool named, std::string_view head, Kind kind)
 {
-    if (head) {
-        auto it = m_childByName.find(*head);
+    if (named) {
+        auto it = m_childByName.find(head);
         if (it != m_childByName.end())
             return it->second;
     }
-    auto child = initHead(head ? *head : std::string());
+    auto child = initHead(named ? std::string(head) : std::string());
     child->m_treeMode = kind == Kind::Path ? PathTree : kind == Kind::Type ? TypeTree : TimeTree;
     child->m_ico = kind == Kind::Type ? "v6-treetype_other_ico.png" : "v6-treepath_folder.png";
     NSTreeListFile* raw = child.get();
-    if (head)
-        m_childByName.emplace(*head, raw);
+    if (named)
+        m_childByName.emplace(raw->m_name, raw);
     if (kind == Kind::Time) {
         // Children stay in ascending order of their date numbers; a new one goes after its equals.
         const int64_t number = dateNumber(raw->m_name);
@@ -184,14 +192,42 @@ std::vector<NSFileDataPtr> exactUnion(const Node& n, Pick pick)
     return out;
 }
 
+// Whether some entry stands twice in the list. One bit per hashed address, in a table small
+// enough to stay in cache, picks out the few entries that may repeat; only those are counted
+// exactly, in a second pass.
+bool hasRepeats(const std::vector<NSFileDataPtr>& list)
+{
+    if (list.size() < 2)
+        return false;
+    size_t bits = 64;
+    while (bits < list.size() * 16)
+        bits *= 2;
+    std::vector<uint64_t> marks(bits / 64);
+    IdentityIndex suspects;
+    for (const auto& e : list) {
+        if (!e)
+            continue;
+        const size_t h = IdentityIndex::hash(e.get()) & (bits - 1);
+        uint64_t& word = marks[h / 64];
+        const uint64_t bit = uint64_t(1) << (h % 64);
+        if (word & bit)
+            suspects.insert(e.get(), 0);
+        word |= bit;
+    }
+    if (suspects.empty())
+        return false;
+    for (const auto& e : list)
+        if (uint64_t* seen = e ? suspects.find(e.get()) : nullptr)
+            if (++*seen > 1)
+                return true;
+    return false;
+}
+
 template <typename Node, typename Pick>
 std::vector<NSFileDataPtr> unionOf(const Node& n, Pick pick, std::vector<NSFileDataPtr>&& flat)
 {
-    std::unordered_set<const NSFileData*> seen;
-    seen.reserve(flat.size());
-    for (const auto& e : flat)
-        if (!seen.insert(e.get()).second)
-            return exactUnion(n, pick);
+    if (hasRepeats(flat))
+        return exactUnion(n, pick);
     return std::move(flat);
 }
 } // namespace

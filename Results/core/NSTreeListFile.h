@@ -6,18 +6,21 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "Results/core/IdentityIndex.h"
 #include "ScanLib/FoundFiles.h"
 
 // The result page's selection: an ordered list (the recovery order) with an identity index
-// beside it, so membership costs one lookup and no entry is ever in it twice.
+// beside it, so membership costs one look-up and no entry is ever in it twice.
 class FileSelection {
 public:
-    bool contains(const NSFileData* f) const { return m_index.count(f) != 0; }
+    bool contains(const NSFileData* f) const { return m_index.contains(f); }
     bool add(const NSFileDataPtr& f);    // false when already selected
+    // Every entry of the list in its order, those already selected left where they are.
+    void addAll(std::vector<NSFileDataPtr>&& list);
     bool remove(const NSFileData* f);    // false when not selected
     void clear();
     size_t size() const { return m_index.size(); }
@@ -29,7 +32,7 @@ private:
     // The ordered list keeps removed entries until the next compaction; an entry of it counts
     // only while the index holds the same stamp (a re-added entry gets a new one, at the end).
     std::vector<std::pair<NSFileDataPtr, uint64_t>> m_order;
-    std::unordered_map<const NSFileData*, uint64_t> m_index;
+    IdentityIndex m_index;
     uint64_t m_stamp = 0;
     size_t m_removed = 0;
     bool live(const std::pair<NSFileDataPtr, uint64_t>& e) const;
@@ -58,6 +61,8 @@ public:
     size_t FileNumber() const { return m_files.size(); }
     // Entries in the whole subtree, kept up as entries are filed.
     uint64_t subtreeFileCount() const { return m_subtreeCount; }
+    // Entries filed directly in the children (deep-scan hits under the type root number on).
+    uint64_t childFileCount() const { return m_childFileCount; }
 
     std::vector<NSFileDataPtr> AllFile() const;
     std::vector<NSFileDataPtr> KeyFile(const std::string& key) const;
@@ -78,8 +83,9 @@ public:
 
 private:
     enum class Kind { Path, Type, Time };
-    void add(const NSFileDataPtr& entry, const std::string* path, NSTreeListFile* parent, Kind kind);
-    NSTreeListFile* childFor(const std::string* head, Kind kind);
+    void add(const NSFileDataPtr& entry, std::string_view path, NSTreeListFile* parent, Kind kind);
+    // The child named head (a new one when none has that name), or a new unnamed child.
+    NSTreeListFile* childFor(bool named, std::string_view head, Kind kind);
     template <typename Pick>
     void collect(std::vector<NSFileDataPtr>& out, Pick pick) const;
 
@@ -87,12 +93,14 @@ private:
     std::string m_ico = "v6-treepath_folder.png";
     std::vector<NSFileDataPtr> m_files;
     std::vector<NSTreeListFilePtr> m_children;
-    // Children by name. Names never change and a named child is only made when none has its
-    // name, so one child per name; unnamed children are never looked up.
-    std::unordered_map<std::string, NSTreeListFile*> m_childByName;
+    // Children by name, keyed by a view of the child's own name. Names never change and a named
+    // child is only made when none has its name, so one child per name; unnamed children are
+    // never looked up.
+    std::unordered_map<std::string_view, NSTreeListFile*> m_childByName;
     std::vector<int64_t> m_childNumbers; // time tree: dateNumber of each child, in child order
     NSTreeListFile* m_up = nullptr;
     int32_t m_selectState = 0;
     int64_t m_treeMode = 0;
     uint64_t m_subtreeCount = 0;
+    uint64_t m_childFileCount = 0;
 };

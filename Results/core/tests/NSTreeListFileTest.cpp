@@ -189,3 +189,19 @@ TEST(FileSelection, KeepsOrderAndNeverHoldsAnEntryTwice)
     EXPECT_EQ(s.list(), (std::vector<NSFileDataPtr>{a, c, b}));
     EXPECT_EQ(s.size(), 3u);
 }
+
+TEST(FileSelection, AddAllKeepsTheListOrderAndSkipsWhatIsSelected)
+{
+    FileSelection s;
+    auto a = entry(), b = entry(), c = entry(), d = entry();
+    s.add(b);
+    s.addAll({a, b, c, a, nullptr, d});
+    EXPECT_EQ(s.list(), (std::vector<NSFileDataPtr>{b, a, c, d}));
+    s.remove(a.get());
+    s.remove(c.get());
+    s.remove(d.get());
+    s.addAll({d, a});
+    EXPECT_EQ(s.list(), (std::vector<NSFileDataPtr>{b, d, a}));
+    EXPECT_TRUE(s.contains(a.get()));
+    EXPECT_FALSE(s.contains(c.get()));
+}

@@ -1,0 +1,116 @@
+#include "Results/core/IdentityIndex.h"
+
+#include <algorithm>
+
+namespace {
+constexpr size_t npos = static_cast<size_t>(-1);
+char erasedMark;
+} // namespace
+
+const void* const IdentityIndex::kErased = &erasedMark;
+
+size_t IdentityIndex::hash(const void* key)
+{
+    // Addresses of heap blocks share their low and high bits; a 64-bit finaliser spreads them.
+    uint64_t x = reinterpret_cast<uintptr_t>(key);
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdull;
+    x ^= x >> 33;
+    return static_cast<size_t>(x);
+}
+
+size_t IdentityIndex::slotOf(const void* key) const
+{
+    if (m_slots.empty() || !key)
+        return npos;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+        if (m_slots[i].key == key)
+            return i;
+        if (!m_slots[i].key)
+            return npos;
+    }
+}
+
+const uint64_t* IdentityIndex::find(const void* key) const
+{
+    const size_t i = slotOf(key);
+    return i == npos ? nullptr : &m_slots[i].value;
+}
+
+uint64_t* IdentityIndex::find(const void* key)
+{
+    const size_t i = slotOf(key);
+    return i == npos ? nullptr : &m_slots[i].value;
+}
+
+bool IdentityIndex::insert(const void* key, uint64_t value)
+{
+    if (!key || key == kErased)
+        return false;
+    if ((m_used + 1) * 2 > m_slots.size())
+        rehash(std::max<size_t>(16, (m_size + 1) * 4));
+    const size_t mask = m_slots.size() - 1;
+    size_t reuse = npos;
+    for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+        Slot& s = m_slots[i];
+        if (s.key == key)
+            return false;
+        if (s.key == kErased) {
+            if (reuse == npos)
+                reuse = i;
+        } else if (!s.key) {
+            if (reuse == npos) {
+                reuse = i;
+                ++m_used;
+            }
+            m_slots[reuse] = {key, value};
+            ++m_size;
+            return true;
+        }
+    }
+}
+
+bool IdentityIndex::erase(const void* key)
+{
+    const size_t i = slotOf(key);
+    if (i == npos)
+        return false;
+    m_slots[i].key = kErased;
+    --m_size;
+    return true;
+}
+
+void IdentityIndex::clear()
+{
+    std::fill(m_slots.begin(), m_slots.end(), Slot{});
+    m_size = m_used = 0;
+}
+
+void IdentityIndex::reserve(size_t count)
+{
+    if ((count + 1) * 2 > m_slots.size())
+        rehash(count * 2 + 2);
+}
+
+void IdentityIndex::rehash(size_t atLeast)
+{
+    size_t capacity = 16;
+    while (capacity < atLeast)
+        capacity *= 2;
+    std::vector<Slot> old;
+    old.swap(m_slots);
+    m_slots.assign(capacity, Slot{});
+    m_size = m_used = 0;
+    const size_t mask = capacity - 1;
+    for (const Slot& s : old) {
+        if (!s.key || s.key == kErased)
+            continue;
+        size_t i = hash(s.key) & mask;
+        while (m_slots[i].key)
+            i = (i + 1) & mask;
+        m_slots[i] = s;
+        ++m_size;
+        ++m_used;
+    }
+}
