@@ -15,16 +15,19 @@
 // scanner did not (a volume that cannot be opened), so a scanner never sends it twice on purpose.
 // writer<W> needs a default-constructible RecoverFileDelegate.
 //
+#include "ScanLib/RecoverFileExFAT.h"
 #include "ScanLib/RecoverFileFAT16.h"
 #include "ScanLib/RecoverFileFAT32.h"
+#include "ScanLib/RecoverFileNTFS.h"
+#include "ScanLib/ScanExFAT.h"
 #include "ScanLib/ScanFAT16.h"
 #include "ScanLib/ScanFAT32.h"
-#include "ScanLib/RecoverFileNTFS.h"
 #include "ScanLib/ScanNTFS.h"
 #include "ScanLib/ScannerRegistry.h"
 #include "file_support/common/SuperRecover.h"
 
 extern const std::vector<ScannerEntry> kScannerTable = {
+    { "exfat", kAnyVolumeType, deletedScan<ScanExFAT>, formattedScan<ScanExFAT>, writer<RecoverFileExFAT> },
     { "ntfs", kAnyVolumeType, deletedScan<ScanNTFS>, formattedScan<ScanNTFS>, writer<RecoverFileNTFS> },
     { "msdos", "MS-DOS (FAT32)", deletedScan<ScanFAT32>, formattedScan<ScanFAT32>, writer<RecoverFileFAT32> },
     { "msdos", "MS-DOS (FAT16)", deletedScan<ScanFAT16>, formattedScan<ScanFAT16>, writer<RecoverFileFAT16> },
