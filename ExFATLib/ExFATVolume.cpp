@@ -1,5 +1,6 @@
 #include "ExFATLib/ExFATVolume.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -51,6 +52,13 @@ bool CExFATVolume::OpenVolume(const std::string& bsdName)
     m_FatOffset = uint64_t(boot.fatOffset) * m_SectorSize;
     m_ClusterHeapOffset = uint64_t(boot.clusterHeapOffset) * m_SectorSize;
     m_CachedPage = 0xFFFFFFFFu;
+    m_LastCluster = uint64_t(m_ClusterCount) + 1;
+    platform::Geometry geometry;
+    if (platform::deviceGeometry(m_hDevice, geometry) && geometry.byteSize > 0) {
+        // A damaged count must not send sweeps past the end of the medium.
+        const uint64_t heapEnd = geometry.byteSize > m_ClusterHeapOffset ? geometry.byteSize - m_ClusterHeapOffset : 0;
+        m_LastCluster = std::min(m_LastCluster, heapEnd / m_ClusterSize + 1);
+    }
     if (m_ClusterSize == 0) {
         closeDevice();
         return false;
@@ -106,7 +114,7 @@ bool CExFATVolume::GetFileClusterList(uint32_t first, std::vector<uint32_t>& lis
     list.clear();
     if (!IsHeapCluster(first))
         return false;
-    const uint64_t limit = sizeLimit ? ClustersFor(sizeLimit) : uint64_t(m_ClusterCount);
+    const uint64_t limit = sizeLimit ? ClustersFor(sizeLimit) : GetLastCluster() - 1;
     list.push_back(first);
     uint32_t cur = first;
     for (;;) {

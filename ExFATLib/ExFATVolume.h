@@ -59,8 +59,9 @@ public:
     uint32_t GetClusterSize() const { return m_ClusterSize; }
     uint32_t GetClusterCount() const { return m_ClusterCount; }
     uint32_t GetRootDirCluster() const { return m_RootDirCluster; }
-    // The clusters of the heap are 2 .. GetLastCluster().
-    uint64_t GetLastCluster() const { return uint64_t(m_ClusterCount) + 1; }
+    // The clusters of the heap are 2 .. GetLastCluster(): as many as the boot sector counts, and
+    // no more than the device holds.
+    uint64_t GetLastCluster() const { return m_LastCluster; }
     bool IsHeapCluster(uint64_t cluster) const { return cluster >= 2 && cluster <= GetLastCluster(); }
     // Clusters needed for size bytes.
     uint64_t ClustersFor(uint64_t size) const { return size / m_ClusterSize + (size % m_ClusterSize ? 1 : 0); }
@@ -79,6 +80,7 @@ private:
     uint32_t m_FatLength = 0;
     uint64_t m_FatOffset = 0;
     uint64_t m_ClusterHeapOffset = 0;
+    uint64_t m_LastCluster = 1;
     std::array<uint32_t, kFatEntriesPerPage> m_FatCache{};
     uint32_t m_CachedPage = 0xFFFFFFFFu;
 };

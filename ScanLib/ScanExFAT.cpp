@@ -13,6 +13,8 @@ constexpr uint64_t kProgressSpan = 20000;
 constexpr size_t kRootHeaderBytes = 3 * kExFATEntrySize;
 // Clusters the formatted sweep reads at once.
 constexpr uint64_t kSweepChunkBytes = 4u << 20;
+// exFAT folders are at most 256 MiB long; a larger recorded size is damage.
+constexpr uint64_t kMaxFolderBytes = 256u << 20;
 // The longest set reaches this far past its first byte.
 constexpr size_t kLongestSet = (kExFATMaxSecondaryCount + 1) * kExFATEntrySize;
 
@@ -140,7 +142,7 @@ bool ScanExFAT::intoDir(CExFATVolume& volume, uint32_t cluster, const std::wstri
     auto consecutive = [&] {
         clusters.start = cluster;
         const uint64_t left = volume.IsHeapCluster(cluster) ? volume.GetLastCluster() - cluster + 1 : 0;
-        clusters.runLength = std::min(volume.ClustersFor(fileSize), left);
+        clusters.runLength = std::min(volume.ClustersFor(std::min(fileSize, kMaxFolderBytes)), left);
     };
     if (fileSize != 0 && contiguous)
         consecutive();
@@ -301,7 +303,7 @@ void ScanExFAT::formattedScan(const std::string& bsdName, const std::string& sca
                 stopped = true;
                 break;
             }
-            setProgress(c - 1, volume.GetClusterCount(), pathText);
+            setProgress(c - 1, last - 1, pathText);
         }
     }
 
