@@ -165,7 +165,8 @@ public:
         m_next = uint32_t(first + count);
         return first;
     }
-    // Skips clusters, leaving them free.
+    // The cluster the next allocation starts at; skip leaves clusters free.
+    uint32_t next() const { return m_next; }
     void skip(uint32_t count) { m_next += count; }
     void setFat(uint32_t cluster, uint32_t value) { m_fat[cluster] = value; }
     void freeInBitmap(uint32_t cluster) { m_bitmap[(cluster - 2) / 8] &= uint8_t(~(1u << ((cluster - 2) % 8))); }
