@@ -149,7 +149,7 @@ bool ScanExFAT::intoDir(CExFATVolume& volume, uint32_t cluster, const std::wstri
     else if (formated && cluster <= 127) {
         if (fileSize != 0)
             consecutive();
-    } else if (!volume.GetFileClusterList(cluster, clusters.chain, 0))
+    } else if (!volume.GetFileClusterList(cluster, clusters.chain, kMaxFolderBytes))
         clusters.chain.assign(1, cluster);
 
     const size_t cs = volume.GetClusterSize();

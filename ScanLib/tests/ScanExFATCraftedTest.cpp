@@ -328,6 +328,25 @@ TEST_F(ScanExFATCrafted, FormattedWalkReadsLowFoldersInARowAndHighOnesThroughThe
     EXPECT_TRUE(rec.named("high.txt")->FoundByFormattedScan);
 }
 
+TEST_F(ScanExFATCrafted, DeletedScanProgressCountsModuloTwentyThousand)
+{
+    const uint32_t a = file(pattern(100, 3));
+    Bytes entries;
+    for (int i = 0; i < 20001; ++i) {
+        const Bytes set = EntrySet(spec(u"f.txt", 100, a, true));
+        entries.insert(entries.end(), set.begin(), set.end());
+    }
+    const uint32_t clusters = uint32_t(b.clustersFor(entries.size()));
+    const uint32_t f = folder(entries, clusters);
+    b.addRootEntries(EntrySet(folderSpec(u"many", f, false, uint64_t(clusters) * 4096)));
+    ScanExFAT scanner;
+    scan(scanner);
+    ASSERT_EQ(rec.files.size(), 20001u);
+    EXPECT_EQ(rec.progress[19998], std::make_pair(uint64_t(19999), uint64_t(20000)));
+    EXPECT_EQ(rec.progress[19999], std::make_pair(uint64_t(0), uint64_t(20000)));
+    EXPECT_EQ(rec.progress[20000], std::make_pair(uint64_t(1), uint64_t(20000)));
+}
+
 TEST_F(ScanExFATCrafted, StoppedSweepStillReportsWhatItHeld)
 {
     const uint32_t a = file(pattern(100, 3));
