@@ -5,6 +5,7 @@
 set(scan_image_finding_runs
   ntfs_basic.mode0 ntfs_basic_formatted.mode2
   fat32_basic.mode0 fat32_basic_formatted.mode2 fat16_basic.mode0
+  exfat_basic.mode0 exfat_basic_formatted.mode2
   deepscan.mode1)
 
 file(GLOB scan_image_images CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/testdata/images/*.img.gz)
