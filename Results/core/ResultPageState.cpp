@@ -1,0 +1,243 @@
+#include "Results/core/ResultPageState.h"
+
+#include <cstdint>
+
+#include "App/core/StringHelpers.h"
+#include "App/core/TextFormat.h"
+
+namespace {
+
+const std::vector<NSFileDataPtr>& emptyList()
+{
+    static const std::vector<NSFileDataPtr> empty;
+    return empty;
+}
+
+} // namespace
+
+void ResultPageState::startScan(int64_t scanMode)
+{
+    m_scanMode = scanMode;
+    m_treeMode = scanMode == 0 ? PathTree : TypeTree;
+    m_allMode = m_treeMode;
+    m_clicked = {};
+    setShown({});
+}
+
+void ResultPageState::setTreeMode(int64_t mode)
+{
+    m_treeMode = mode == PathTree || mode == TimeTree ? mode : TypeTree;
+}
+
+bool ResultPageState::refresh(const std::vector<NSTreeListFilePtr>& pathRoots,
+                              const std::vector<NSTreeListFilePtr>& typeRoots,
+                              const std::vector<NSTreeListFilePtr>& timeRoots)
+{
+    const std::vector<NSTreeListFilePtr>* roots[3] = {&typeRoots, &pathRoots, &timeRoots};
+    size_t cur = index(m_treeMode);
+    // Wholly selected means every root was marked on before this refresh (new roots are off);
+    // no roots at all counts as wholly selected.
+    bool allSelected = true;
+    for (const auto& r : *roots[cur]) {
+        if (!r)
+            continue;
+        uint32_t old = m_trees[cur] ? m_trees[cur]->find(r.get()) : ResultTreeSnapshot::npos;
+        if (old == ResultTreeSnapshot::npos || m_marks[cur][old] != 1) {
+            allSelected = false;
+            break;
+        }
+    }
+    for (size_t i = 0; i < 3; ++i)
+        m_trees[i] = ResultTreeSnapshot::take(*roots[i]);
+    m_allMode = m_treeMode;
+    if (allSelected) {
+        m_selection.clear();
+        m_selection.addAll(std::vector<NSFileDataPtr>(m_trees[cur]->files()));
+    }
+    recomputeMarks();
+    const NSTreeListFile* clicked = m_clicked[cur];
+    if (!clicked)
+        return false;
+    uint32_t node = m_trees[cur]->find(clicked);
+    if (node == ResultTreeSnapshot::npos)
+        return false;
+    setShown(selectList(m_treeMode, node));
+    return true;
+}
+
+int32_t ResultPageState::mark(int64_t mode, uint32_t node) const
+{
+    const auto& m = m_marks[index(mode)];
+    return node < m.size() ? m[node] : 0;
+}
+
+std::string ResultPageState::rowLabel(int64_t mode, uint32_t node) const
+{
+    const auto& n = tree(mode)->node(node);
+    if (mode == PathTree)
+        return n.name;
+    return n.name + " (" + std::to_string(tree(mode)->subtreeCount(node)) + ")";
+}
+
+std::vector<NSFileDataPtr> ResultPageState::clickList(int64_t mode, uint32_t node) const
+{
+    const auto& t = *tree(mode);
+    const std::string& name = t.node(node).name;
+    if ((mode == TypeTree && name == "All") || (mode == TimeTree && name == "All Time"))
+        return t.subtreeFiles(node);
+    return t.ownFiles(node);
+}
+
+std::vector<NSFileDataPtr> ResultPageState::selectList(int64_t mode, uint32_t node) const
+{
+    const auto& t = *tree(mode);
+    const std::string& name = t.node(node).name;
+    // The path view repeats the type view's rule here: a folder named "All" lists its subtree.
+    if (((mode == TypeTree || mode == PathTree) && name == "All") || (mode == TimeTree && name == "All Time"))
+        return t.subtreeFiles(node);
+    return t.ownFiles(node);
+}
+
+void ResultPageState::clickNode(int64_t mode, uint32_t node)
+{
+    const TreePtr& t = tree(mode);
+    if (!t || node >= t->nodes().size())
+        return;
+    m_clicked[index(mode)] = t->node(node).source;
+    m_allMode = mode;
+    setShown(clickList(mode, node));
+}
+
+void ResultPageState::selectNode(int64_t mode, uint32_t node, bool on)
+{
+    const TreePtr& t = tree(mode);
+    if (!t || node >= t->nodes().size())
+        return;
+    const auto& n = t->node(node);
+    for (size_t i = n.ownBegin; i < n.subtreeEnd; ++i)
+        m_selection.remove(t->files()[i].get());
+    if (on)
+        m_selection.addAll(t->subtreeFiles(node));
+    recomputeMarks();
+}
+
+void ResultPageState::addFile(const NSFileDataPtr& file)
+{
+    if (!file)
+        return;
+    m_selection.add(file);
+    recomputeMarks();
+}
+
+void ResultPageState::removeFile(const NSFileData* file)
+{
+    m_selection.remove(file);
+    recomputeMarks();
+}
+
+void ResultPageState::selectShown(bool on)
+{
+    for (const auto& f : *m_shown)
+        m_selection.remove(f.get());
+    if (on)
+        m_selection.addAll(std::vector<NSFileDataPtr>(*m_shown));
+    recomputeMarks();
+}
+
+void ResultPageState::search(const std::string& text)
+{
+    if (text.empty())
+        setShown(allFiles());
+    else
+        setShown(SearchByName(allFiles(), text));
+}
+
+const std::vector<NSFileDataPtr>& ResultPageState::allFiles() const
+{
+    const TreePtr& t = m_trees[index(m_allMode)];
+    return t ? t->files() : emptyList();
+}
+
+std::optional<int32_t> ResultPageState::headerState() const
+{
+    if (m_shown->empty())
+        return std::nullopt;
+    size_t selected = 0;
+    for (const auto& f : *m_shown)
+        selected += m_selection.contains(f.get()) ? 1 : 0;
+    if (selected == m_shown->size())
+        return 1;
+    return selected == 0 ? 0 : -1;
+}
+
+uint64_t ResultPageState::selectedBytes() const
+{
+    uint64_t total = 0;
+    for (const auto& f : m_selection.list())
+        total += EntrySize(*f);
+    return total;
+}
+
+ResultPageState::Prompt ResultPageState::prompt(const std::string& format) const
+{
+    Prompt p;
+    p.count = std::to_string(m_selection.size());
+    p.size = byte(selectedBytes());
+    p.text = FormatText(format, {p.count, p.size});
+    return p;
+}
+
+void ResultPageState::clear()
+{
+    for (auto& t : m_trees)
+        t.reset();
+    for (auto& m : m_marks)
+        m.clear();
+    m_clicked = {};
+    m_selection.clear();
+    setShown({});
+}
+
+void ResultPageState::recomputeMarks()
+{
+    for (size_t i = 0; i < 3; ++i)
+        m_marks[i] = m_trees[i] ? ResultTreeMarks::compute(*m_trees[i], m_selection) : std::vector<int32_t>{};
+}
+
+void ResultPageState::setShown(std::vector<NSFileDataPtr> list)
+{
+    m_shown = std::make_shared<const std::vector<NSFileDataPtr>>(std::move(list));
+}
+
+bool NameMatches(const std::string& name, const std::string& text)
+{
+    if (name.empty())
+        return false;
+    return name.find(text) != std::string::npos;
+}
+
+std::vector<NSFileDataPtr> SearchByName(const std::vector<NSFileDataPtr>& files, const std::string& text)
+{
+    std::vector<NSFileDataPtr> out;
+    for (const auto& f : files)
+        if (f && NameMatches(f->FileName, text))
+            out.push_back(f);
+    return out;
+}
+
+int64_t AlignStartPoint(int64_t start, uint64_t blockSize)
+{
+    if (start <= 0)
+        return start;
+    int64_t block = blockSize == 0 || blockSize > static_cast<uint64_t>(INT64_MAX) ? 512 : static_cast<int64_t>(blockSize);
+    return start - start % block;
+}
+
+uint64_t EntrySize(const NSFileData& f)
+{
+    if (f._DeletedFile)
+        return f._DeletedFile->FileSize;
+    if (f._DeepScanFile)
+        return f._DeepScanFile->FileSize;
+    return 0;
+}
