@@ -5,14 +5,25 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 
 #include "platform/RawDevice.h"
 
 namespace {
 
+constexpr size_t kMappedFrom = size_t(8) << 20;
+
 unsigned char* zeroedAllocation(int64_t bytes)
 {
-    void* p = std::calloc(static_cast<size_t>(bytes), 1);
+    const auto n = static_cast<size_t>(bytes);
+    if (n >= kMappedFrom) {
+        void* m = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED)
+            throw std::bad_alloc();
+        ::madvise(m, n, MADV_HUGEPAGE); // advice only: without it the pages are small
+        return static_cast<unsigned char*>(m);
+    }
+    void* p = std::calloc(n, 1);
     if (!p)
         throw std::bad_alloc();
     return static_cast<unsigned char*>(p);
@@ -25,6 +36,14 @@ void logReadFailure(const char* prefix, ssize_t got, int err, int64_t offset)
 }
 
 } // namespace
+
+void CDiskMappingPointer::FreeDeleter::operator()(unsigned char* p) const
+{
+    if (bytes >= kMappedFrom)
+        ::munmap(p, bytes);
+    else
+        std::free(p);
+}
 
 CDiskMappingPointer::CDiskMappingPointer(int fd, int64_t startOffset, int64_t windowSize, uint32_t sectorSize,
                                          int64_t endOffset, int64_t extraOffset)
@@ -45,7 +64,7 @@ CDiskMappingPointer::CDiskMappingPointer(int fd, int64_t startOffset, int64_t wi
       m_SavedPosition(0),
       m_SavedMark(0),
       m_DoubleBufferBase(nullptr),
-      m_Allocation(zeroedAllocation(2 * m_WindowSize))
+      m_Allocation(zeroedAllocation(2 * m_WindowSize), FreeDeleter{static_cast<size_t>(2 * m_WindowSize)})
 {
     m_Buffer = m_Allocation.get();
     m_DoubleBufferBase = m_Allocation.get();
@@ -96,7 +115,7 @@ CDiskMappingPointer::CDiskMappingPointer(const CDiskMappingPointer& other)
       m_SavedPosition(other.m_SavedPosition),
       m_SavedMark(other.m_SavedMark),
       m_DoubleBufferBase(nullptr),
-      m_Allocation(zeroedAllocation(2 * m_WindowSize))
+      m_Allocation(zeroedAllocation(2 * m_WindowSize), FreeDeleter{static_cast<size_t>(2 * m_WindowSize)})
 {
     m_Buffer = m_Allocation.get();
     m_DoubleBufferBase = m_Allocation.get();

@@ -58,8 +58,11 @@ public:
     unsigned char* m_DoubleBufferBase; // start of the allocation; set here, never by callers
 
 private:
+    // Large windows are mapped in huge pages where the system allows (far fewer page faults
+    // while the first windows are read); small ones come from the heap.
     struct FreeDeleter {
-        void operator()(unsigned char* p) const { std::free(p); }
+        size_t bytes = 0;
+        void operator()(unsigned char* p) const;
     };
 
     // Reads one window at offset into m_Buffer, zero-filling past the bytes actually read.
