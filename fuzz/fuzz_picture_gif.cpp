@@ -1,0 +1,16 @@
+// The GIF handler: a size never runs past a window and its last block.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "file_support/file_picture/PictureSupport.h"
+#include "PictureFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    CFileGifSupport handler;
+    const int64_t s = fuzzsupport::analyse(handler, data, size);
+    if (s != -1 && s > fuzzsupport::kWindow + 256 + 256)
+        std::abort();
+    return 0;
+}

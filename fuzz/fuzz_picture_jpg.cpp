@@ -1,0 +1,16 @@
+// The JPEG handler: an accepted file ends by the end scan's cap.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "file_support/file_picture/PictureSupport.h"
+#include "PictureFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    CFileJpgSupport handler;
+    const int64_t s = fuzzsupport::analyse(handler, data, size);
+    if (s != -1 && s > CFileJpgSupport::kScanCap + 2)
+        std::abort();
+    return 0;
+}
