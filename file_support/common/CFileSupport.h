@@ -57,7 +57,8 @@ public:
     virtual void GetTypeName(char name[21]) = 0;
     // A listing text (zero-terminated) or the bytes of an embedded picture; false for none.
     virtual bool GetPreviewFromDisk(CDiskMappingPointer& reader, uint64_t fileSize, std::vector<uint8_t>& out) = 0;
-    // Header test at a cluster start, for handlers without a fixed signature.
+    // Header test at a cluster start, for handlers without a fixed signature (the driver asks
+    // only those).
     virtual bool CheckHeader(platform::ByteView header) { return false; }
     virtual bool GetPreviewFromBuffer(platform::ByteView file, std::vector<uint8_t>& out) { return false; }
     virtual bool AnalyseAtOnce() = 0;

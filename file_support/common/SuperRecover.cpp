@@ -81,6 +81,8 @@ bool SuperRecover::addFileSupport(std::unique_ptr<CFileSupport> handler, const s
     SignatureData signature{};
     if (handler->HasSignature() && handler->GetSignature(signature) && signature.Length > 0 && signature.Length <= 255)
         m_SigTree.AddSignature(signature, index); // a conflict keeps the first handler
+    else
+        m_headerTests.push_back(index);
     m_FileInfo.push_back(std::move(handler));
     return true;
 }
@@ -106,7 +108,11 @@ std::vector<std::string> SuperRecover::getSupportFileExtension() const
     return names;
 }
 
-void SuperRecover::uninitFileSupport() { m_FileInfo.clear(); }
+void SuperRecover::uninitFileSupport()
+{
+    m_headerTests.clear();
+    m_FileInfo.clear();
+}
 
 void SuperRecover::clear()
 {
@@ -209,22 +215,17 @@ void SuperRecover::ScanDisk(int64_t sPoint, int64_t ePoint, int64_t offset)
     m_globalbegin = m_globalcount = sweep->m_WindowStart + sweep->m_Position;
     m_globalindex = 0;
     std::printf("【日志】[深度扫描] 开始扫描数据\n");
+    m_sweep = sweep.get();
     {
-        std::unique_ptr<CDiskMappingPointer> analysis;
-        try {
-            analysis = std::make_unique<CDiskMappingPointer>(*sweep);
-        } catch (const std::bad_alloc&) {
-            std::printf("【日志】[深度扫描] 内存不足\n");
-        }
-        while (analysis && sweep->m_WindowStart + sweep->m_Position < sweep->m_DiskSize) {
+        while (sweep->m_WindowStart + sweep->m_Position < sweep->m_DiskSize) {
             isPause();
             if (sweep->m_EndLimit && sweep->m_WindowStart + sweep->m_Position > sweep->m_EndLimit)
                 break;
             sweep->m_SavedWindowStart = sweep->m_WindowStart;
             sweep->m_SavedPosition = sweep->m_Position;
             sweep->m_SavedMark = sweep->m_Mark;
-            searchThread(*sweep, *analysis);
-            AnalysisFileThread(*analysis);
+            searchThread(*sweep);
+            AnalysisFileThread();
             if (delegate)
                 delegate->deepScanRefresh();
             // Past the end of the medium there is nothing left to read.
@@ -233,6 +234,8 @@ void SuperRecover::ScanDisk(int64_t sPoint, int64_t ePoint, int64_t offset)
             sweep->NextWindow();
         }
     }
+    m_analysis.reset();
+    m_sweep = nullptr;
     m_LostFileList.clear();
     m_IsSearching = false;
     std::printf("【日志】[深度扫描] 完成扫描数据\n");
@@ -245,13 +248,26 @@ int32_t SuperRecover::fastGetSpecFileExt(platform::ByteView bytes) const
     const int32_t index = m_SigTree.FindSignature(bytes);
     if (index >= 0 && static_cast<size_t>(index) < m_FileInfo.size())
         return index;
-    for (size_t i = 0; i < m_FileInfo.size(); ++i)
-        if (m_FileInfo[i]->CheckHeader(bytes))
-            return static_cast<int32_t>(i);
+    for (const int32_t i : m_headerTests)
+        if (m_FileInfo[static_cast<size_t>(i)]->CheckHeader(bytes))
+            return i;
     return -1;
 }
 
-void SuperRecover::searchThread(CDiskMappingPointer& sweep, CDiskMappingPointer& analysis)
+CDiskMappingPointer* SuperRecover::analysisReader()
+{
+    // Made on the first hit as a copy of the sweep: it starts on the window being analysed.
+    if (!m_analysis && m_sweep) {
+        try {
+            m_analysis = std::make_unique<CDiskMappingPointer>(*m_sweep);
+        } catch (const std::bad_alloc&) {
+            std::printf("【日志】[深度扫描] 内存不足\n");
+        }
+    }
+    return m_analysis.get();
+}
+
+void SuperRecover::searchThread(CDiskMappingPointer& sweep)
 {
     const int64_t c = static_cast<int64_t>(m_nClusterSize);
     const int64_t w = sweep.m_WindowSize;
@@ -265,7 +281,10 @@ void SuperRecover::searchThread(CDiskMappingPointer& sweep, CDiskMappingPointer&
     // by the medium's next ones (zeros past its end).
     const int64_t seamFrom = std::max<int64_t>(0, w - kLookAhead);
     m_seamFrom = -1;
+    // The window has just been read past the caches: ask for cluster starts well ahead of use.
+    const int64_t prefetchAhead = kPrefetchClusters * c;
     try {
+        int progressIn = 0;
         for (int64_t b = 0; b < w; b += c) {
             isPause();
             if (isStop())
@@ -273,10 +292,15 @@ void SuperRecover::searchThread(CDiskMappingPointer& sweep, CDiskMappingPointer&
             const int64_t at = base + position + b;
             if (at >= diskSize || (endLimit && at > endLimit))
                 break;
-            if (b % (kProgressClusters * c) == 0 && delegate)
-                delegate->deepScanBytes(static_cast<uint64_t>(at - m_startPoint), static_cast<uint64_t>(total),
-                                          m_LostFileList.size());
+            if (progressIn-- == 0) {
+                progressIn = kProgressClusters - 1;
+                if (delegate)
+                    delegate->deepScanBytes(static_cast<uint64_t>(at - m_startPoint), static_cast<uint64_t>(total),
+                                            m_LostFileList.size());
+            }
             const int64_t r = position + b; // in-window offset of the cluster
+            if (r + prefetchAhead < w)
+                __builtin_prefetch(window + r + prefetchAhead);
             platform::ByteView bytes;
             if (r + kLookAhead <= w) {
                 bytes = platform::ByteView(window + r, static_cast<size_t>(w - r));
@@ -301,7 +325,8 @@ void SuperRecover::searchThread(CDiskMappingPointer& sweep, CDiskMappingPointer&
             ++m_globalindex;
             CFileSupport& handler = *m_FileInfo[static_cast<size_t>(index)];
             if (handler.AnalyseAtOnce()) {
-                AnalysisFile(analysis, hit);
+                if (CDiskMappingPointer* analysis = analysisReader())
+                    AnalysisFile(*analysis, hit);
             } else {
                 if (handler.HasHeaderSize())
                     hit.llFileSize = handler.GetSizeFromHeader(bytes);
@@ -376,13 +401,16 @@ void SuperRecover::AnalysisFile(CDiskMappingPointer& analysis, StorageData& hit)
     delegate->deepScanFile(file);
 }
 
-void SuperRecover::AnalysisFileThread(CDiskMappingPointer& analysis)
+void SuperRecover::AnalysisFileThread()
 {
     for (StorageData& hit : m_LostFileList) {
         isPause();
         if (isStop())
             break;
-        AnalysisFile(analysis, hit);
+        CDiskMappingPointer* analysis = analysisReader();
+        if (!analysis)
+            break;
+        AnalysisFile(*analysis, hit);
     }
     m_LostFileList.clear();
 }

@@ -25,6 +25,7 @@ public:
     static constexpr int kProgressClusters = 40;
     // Bytes every lookup and header test may read after a cluster start.
     static constexpr int64_t kLookAhead = 256;
+    static constexpr int64_t kPrefetchClusters = 16;
 
     SuperRecover();
     ~SuperRecover() override;
@@ -81,10 +82,11 @@ private:
     bool openHFS(const std::string& bsdName);
     void close();
     void ScanDisk(int64_t sPoint, int64_t ePoint, int64_t offset);
-    void searchThread(CDiskMappingPointer& sweep, CDiskMappingPointer& analysis);
+    void searchThread(CDiskMappingPointer& sweep);
+    CDiskMappingPointer* analysisReader();
     int32_t fastGetSpecFileExt(platform::ByteView bytes) const;
     void AnalysisFile(CDiskMappingPointer& analysis, StorageData& hit);
-    void AnalysisFileThread(CDiskMappingPointer& analysis);
+    void AnalysisFileThread();
     bool deepAnalysisFile(CDiskMappingPointer& analysis, int32_t sigId, SUPERREC_FILEINFO& info);
     static void dataOffsetCorrect(StorageData& hit);
     bool addFileSupport(std::unique_ptr<CFileSupport> handler, const std::vector<std::string>* types);
@@ -115,6 +117,11 @@ private:
     CFileSignTree m_SigTree;
     std::vector<std::unique_ptr<CFileSupport>> m_FileInfo;
     std::vector<StorageData> m_LostFileList;
+    // Handlers without a tree signature: only they have header tests of their own (a handler
+    // with a signature answers CheckHeader with the base's false).
+    std::vector<int32_t> m_headerTests;
+    CDiskMappingPointer* m_sweep = nullptr;
+    std::unique_ptr<CDiskMappingPointer> m_analysis; // hits are analysed through it, never the sweep
 
     uint64_t m_volumeType = 0;
     std::string m_wholeDiskName;
