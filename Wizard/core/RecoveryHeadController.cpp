@@ -36,18 +36,6 @@ std::string text(const char* section, const char* key)
     return platform::hooks().languageText(section, key);
 }
 
-NSTreeListFile& rootNamed(TreeRoots& roots, const std::string& name, int64_t mode, const char* icon)
-{
-    for (auto it = roots.rbegin(); it != roots.rend(); ++it)
-        if ((*it)->Name() == name)
-            return **it;
-    NSTreeListFilePtr root = NSTreeListFile::initHead(name);
-    root->SetTreeMode(mode);
-    root->SetIco(icon);
-    roots.push_back(root);
-    return *root;
-}
-
 std::string twoDigits(int64_t v)
 {
     return v <= 9 ? "0" + std::to_string(v) : std::to_string(v);
@@ -73,10 +61,10 @@ std::unique_ptr<ScanSource> makeScanManagerSource()
     return std::make_unique<ScanManagerSource>();
 }
 
-RecoveryHeadController::RecoveryHeadController(std::unique_ptr<ScanSource> source,
-                                               std::unique_ptr<ScanCategoryFilter> filter, RecoveryHeadView* view)
-    : m_source(std::move(source)), m_filter(std::move(filter)), m_view(view)
+RecoveryHeadController::RecoveryHeadController(std::unique_ptr<ScanSource> source, RecoveryHeadView* view)
+    : m_source(std::move(source)), m_view(view)
 {
+    m_isScanOtherType = [] { return true; };
     m_recordPathFor = ScanResumeRecordPath;
     m_isSudoRun = [] { return ::getuid() == 0 && ::geteuid() == 0; };
     m_display.progressText = progressText(0.0);
@@ -109,7 +97,7 @@ std::optional<ScanResumeRecord> RecoveryHeadController::resumeRecord() const
 void RecoveryHeadController::withTrees(const std::function<void(TreeRoots&, TreeRoots&, TreeRoots&)>& read)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    read(m_filePathData, m_fileTypeData, m_fileTimeData);
+    read(m_trees.FilePathData, m_trees.FileTypeData, m_trees.FileTimeData);
 }
 
 std::string RecoveryHeadController::progressText(double percent) const
@@ -156,7 +144,7 @@ void RecoveryHeadController::initUI()
         std::lock_guard<std::mutex> lock(m_lock);
         m_scanFileNum = 0;
         m_addScanFileNum = 0;
-        m_filter->SaveScanAllFileTypeDictionary();
+        m_filter.SaveScanAllFileTypeDictionary();
     }
     m_display.progressText = progressText(0.0);
     m_fProgress = 0;
@@ -182,11 +170,8 @@ void RecoveryHeadController::StartSearchFile(const DiskItemPtr& disk, int64_t mo
     m_scanDisk = disk ? disk : std::make_shared<DiskItem>();
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_filter->SaveScanAllFileTypeDictionary(categories);
-        m_filePathData.clear();
-        m_fileTypeData.clear();
-        m_fileTimeData.clear();
-        m_filePathData = TreeRoots();
+        m_filter.SaveScanAllFileTypeDictionary(categories);
+        m_trees = ResultTrees();
         m_isRefreshUI = false;
     }
     m_source->setDiskItem(m_scanDisk);
@@ -205,7 +190,7 @@ void RecoveryHeadController::StartSearchFile(const DiskItemPtr& disk, int64_t mo
         m_source->formattedScan();
     } else {
         m_deepScanLive = true;
-        m_source->deepScan(root, m_filter->getDepthScanFileType(categories), startScanPoint, endScanPoint,
+        m_source->deepScan(root, getDepthScanFileType(categories, m_isScanOtherType()), startScanPoint, endScanPoint,
                            static_cast<int64_t>(offset));
     }
     showDisplay();
@@ -270,10 +255,10 @@ std::unique_lock<std::mutex> RecoveryHeadController::lockForFiling()
 
 void RecoveryHeadController::addDeletedFile(const DeletedFilePtr& file)
 {
-    if (m_scanMode == 1 || !file)
+    if (m_scanMode == 1 || !file || !m_scanDisk)
         return;
     auto lock = lockForFiling();
-    if (!m_filter->isScanFileType(Suffix(file->FileName)))
+    if (!m_filter.isScanFileType(Suffix(file->FileName)))
         return;
     if (file->Path.empty())
         file->Path = "/Unknown";
@@ -281,13 +266,7 @@ void RecoveryHeadController::addDeletedFile(const DeletedFilePtr& file)
     auto entry = std::make_shared<NSFileData>();
     entry->_DeletedFile = file;
     entry->FileName = file->FileName;
-    const std::string& volume = m_scanDisk ? m_scanDisk->VolumeName : std::string();
-    rootNamed(m_filePathData, volume, NSTreeListFile::PathTree, "v6-treepath_disk.png")
-        .AddPathFile(entry, file->Path, nullptr);
-    rootNamed(m_fileTypeData, "All", NSTreeListFile::TypeTree, "v6-treetype_all_ico.png")
-        .AddTypeFile(entry, VerifyFileType(entry->FileName), nullptr);
-    rootNamed(m_fileTimeData, "All Time", NSTreeListFile::TimeTree, "v6-treetime_all.png")
-        .AddTimeFile(entry, file->WriteTime, nullptr);
+    m_trees.fileDeletedEntry(entry, m_scanDisk->VolumeName);
 }
 
 void RecoveryHeadController::deepScanFile(const DeepScanFilePtr& file)
@@ -296,17 +275,12 @@ void RecoveryHeadController::deepScanFile(const DeepScanFilePtr& file)
         return;
     auto lock = lockForFiling();
     const std::string ext = extensionText(file->Extname);
-    if (!m_filter->isScanFileType(ext))
+    if (!m_filter.isScanFileType(ext))
         return;
     ++m_scanFileNum;
     auto entry = std::make_shared<NSFileData>();
     entry->_DeepScanFile = file;
-    NSTreeListFile& all = rootNamed(m_fileTypeData, "All", NSTreeListFile::TypeTree, "v6-treetype_all_ico.png");
-    uint64_t n = 0;
-    for (const auto& child : all.NextData())
-        n += child->ArrFile().size();
-    entry->FileName = CreateFileName(ext, static_cast<int64_t>(n + 1));
-    all.AddTypeFile(entry, VerifyFileType(entry->FileName), nullptr);
+    m_trees.fileDeepEntry(entry, ext);
     if (m_record)
         m_record->ScanData.push_back(ScanRecordEntry(*entry));
 }
@@ -346,7 +320,7 @@ void RecoveryHeadController::refresh()
     m_isRefreshUI = true;
     m_addScanFileNum = m_scanFileNum;
     if (m_delegate)
-        m_delegate->RefreshScanFile(m_filePathData, m_fileTypeData, m_fileTimeData);
+        m_delegate->RefreshScanFile(m_trees.FilePathData, m_trees.FileTypeData, m_trees.FileTimeData);
     m_isRefreshUI = false;
     lock.unlock();
     m_refreshEnded.notify_all();
@@ -525,14 +499,12 @@ void RecoveryHeadController::SwitchDeepUI()
     ClearData();
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_filter->SaveScanAllFileTypeDictionary(m_scanFileType);
+        m_filter.SaveScanAllFileTypeDictionary(m_scanFileType);
     }
     initUI();
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_filePathData = TreeRoots();
-        m_fileTypeData = TreeRoots();
-        m_fileTimeData = TreeRoots();
+        m_trees = ResultTrees();
         m_isRefreshUI = false;
         // The switched scan keeps no resume record.
         m_record.reset();
@@ -542,7 +514,7 @@ void RecoveryHeadController::SwitchDeepUI()
     std::vector<std::string> types;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        types = m_filter->getDepthScanFileType(m_scanFileType);
+        types = getDepthScanFileType(m_scanFileType, m_isScanOtherType());
     }
     m_source->deepScan(m_scanDisk ? m_scanDisk->getRootDir() : std::string(), types, 0, 0, 0);
 }
@@ -559,9 +531,9 @@ void RecoveryHeadController::ImportScanFile(TreeRoots filePathData, TreeRoots fi
 {
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_filePathData = std::move(filePathData);
-        m_fileTypeData = std::move(fileTypeData);
-        m_fileTimeData = std::move(fileTimeData);
+        m_trees.FilePathData = std::move(filePathData);
+        m_trees.FileTypeData = std::move(fileTypeData);
+        m_trees.FileTimeData = std::move(fileTimeData);
     }
     std::weak_ptr<int> alive = m_alive;
     platform::mainQueue().async([this, alive] {
@@ -570,7 +542,7 @@ void RecoveryHeadController::ImportScanFile(TreeRoots filePathData, TreeRoots fi
         std::unique_lock<std::mutex> lock(m_lock);
         m_isRefreshUI = true;
         if (m_delegate)
-            m_delegate->RefreshScanFile(m_filePathData, m_fileTypeData, m_fileTimeData);
+            m_delegate->RefreshScanFile(m_trees.FilePathData, m_trees.FileTypeData, m_trees.FileTimeData);
         m_isRefreshUI = false;
         lock.unlock();
         m_refreshEnded.notify_all();
@@ -586,10 +558,8 @@ void RecoveryHeadController::ClearData()
     m_display.searchTimer = false;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_filter->ClearData();
-        m_filePathData = TreeRoots();
-        m_fileTypeData = TreeRoots();
-        m_fileTimeData = TreeRoots();
+        m_filter.ClearData();
+        m_trees = ResultTrees();
     }
     showDisplay();
 }

@@ -18,7 +18,9 @@
 
 #include "DiskLib/DiskItem.h"
 #include "Results/core/NSTreeListFile.h"
+#include "Results/core/ResultTrees.h"
 #include "ScanLib/ScanDelegates.h"
+#include "Wizard/core/FileCategories.h"
 #include "Wizard/core/ScanResumeRecord.h"
 
 // The operations of the scan coordinator the header uses; ScanManager in the program.
@@ -39,17 +41,6 @@ public:
 
 // ScanSource on the process's one ScanManager.
 std::unique_ptr<ScanSource> makeScanManagerSource();
-
-// The categories the user chose, as the header applies them to found files.
-class ScanCategoryFilter {
-public:
-    virtual ~ScanCategoryFilter() = default;
-    virtual void SaveScanAllFileTypeDictionary() = 0;
-    virtual void SaveScanAllFileTypeDictionary(const std::vector<std::string>& categories) = 0;
-    virtual void ClearData() = 0;
-    virtual bool isScanFileType(const std::string& extension) const = 0;
-    virtual std::vector<std::string> getDepthScanFileType(const std::vector<std::string>& categories) const = 0;
-};
 
 using TreeRoots = std::vector<NSTreeListFilePtr>;
 
@@ -90,8 +81,7 @@ public:
 
 class RecoveryHeadController : public DeletedFileDelegate, public SuperRecoverDelegate {
 public:
-    RecoveryHeadController(std::unique_ptr<ScanSource> source, std::unique_ptr<ScanCategoryFilter> filter,
-                           RecoveryHeadView* view);
+    RecoveryHeadController(std::unique_ptr<ScanSource> source, RecoveryHeadView* view);
     ~RecoveryHeadController() override;
 
     void setDelegate(NSViewRecoveryHeadDelegate* delegate) { m_delegate = delegate; }
@@ -103,6 +93,8 @@ public:
     // YES when the process runs as root; the error report of a failed deep scan as root.
     void setRootCheck(std::function<bool()> isSudoRun) { m_isSudoRun = std::move(isSudoRun); }
     void setErrorReport(std::function<void()> uploadLog) { m_uploadLog = std::move(uploadLog); }
+    // Whether deep scans run the generic signature group (the settings' IsScanOtherType).
+    void setScanOtherType(std::function<bool()> isScanOtherType) { m_isScanOtherType = std::move(isScanOtherType); }
     // The longest single wait of the scan thread while the result page re-reads (1 s).
     void setRefreshPause(std::chrono::milliseconds pause) { m_refreshPause = pause; }
 
@@ -177,13 +169,13 @@ private:
     void logScan(const char* what) const;
 
     std::unique_ptr<ScanSource> m_source;
-    std::unique_ptr<ScanCategoryFilter> m_filter; // guarded by m_lock while a scan runs
     RecoveryHeadView* m_view;
     NSViewRecoveryHeadDelegate* m_delegate = nullptr;
     RecordWriter m_recordWriter;
     std::function<std::string(const std::string&)> m_recordPathFor;
     std::function<bool()> m_isSudoRun;
     std::function<void()> m_uploadLog;
+    std::function<bool()> m_isScanOtherType;
     std::chrono::milliseconds m_refreshPause{1000};
 
     // Set on the main thread before a scan thread starts, then only read.
@@ -197,7 +189,8 @@ private:
     mutable std::mutex m_lock;
     std::condition_variable m_refreshEnded;
     bool m_isRefreshUI = false;
-    TreeRoots m_filePathData, m_fileTypeData, m_fileTimeData;
+    ScanFileTypeFilter m_filter;
+    ResultTrees m_trees;
     int64_t m_scanFileNum = 0;
     int64_t m_addScanFileNum = 0;
     std::optional<ScanResumeRecord> m_record;
