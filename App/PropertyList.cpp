@@ -94,7 +94,109 @@ std::string toXml(plist_t node)
     return out;
 }
 
+// Property lists are trees; a hostile file could nest deep enough to exhaust the stack.
+constexpr int kMaxDepth = 16;
+
+bool toValue(plist_t node, PlistValue& out, int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    switch (plist_get_node_type(node)) {
+    case PLIST_STRING: {
+        uint64_t length = 0;
+        const char* text = plist_get_string_ptr(node, &length);
+        out = PlistValue::Text(text ? std::string(text, static_cast<size_t>(length)) : std::string());
+        return true;
+    }
+    case PLIST_ARRAY: {
+        out = PlistValue::Array();
+        const uint32_t n = plist_array_get_size(node);
+        for (uint32_t i = 0; i < n; ++i) {
+            PlistValue item;
+            if (toValue(plist_array_get_item(node, i), item, depth + 1))
+                out.array.push_back(std::move(item));
+        }
+        return true;
+    }
+    case PLIST_DICT: {
+        out = PlistValue::Dictionary();
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        if (!it)
+            return true;
+        for (;;) {
+            char* key = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(node, it, &key, &value);
+            if (!value) {
+                std::free(key);
+                break;
+            }
+            PlistValue item;
+            if (key && toValue(value, item, depth + 1))
+                out.dictionary[key] = std::move(item);
+            std::free(key);
+        }
+        std::free(it);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+plist_t fromValue(const PlistValue& v)
+{
+    switch (v.kind) {
+    case PlistValue::Kind::Array: {
+        plist_t node = plist_new_array();
+        for (const auto& item : v.array)
+            plist_array_append_item(node, fromValue(item));
+        return node;
+    }
+    case PlistValue::Kind::Dictionary: {
+        plist_t node = plist_new_dict();
+        for (const auto& [key, item] : v.dictionary)
+            plist_dict_set_item(node, key.c_str(), fromValue(item));
+        return node;
+    }
+    default:
+        return plist_new_string(v.text.c_str());
+    }
+}
+
 } // namespace
+
+PlistValue PlistValue::Text(std::string t)
+{
+    PlistValue v;
+    v.text = std::move(t);
+    return v;
+}
+
+const PlistValue* PlistValue::find(const std::string& key) const
+{
+    if (kind != Kind::Dictionary)
+        return nullptr;
+    auto it = dictionary.find(key);
+    return it == dictionary.end() ? nullptr : &it->second;
+}
+
+PlistRead readPlistValue(const std::string& path, PlistValue& out)
+{
+    out = PlistValue::Dictionary();
+    PlistPtr root;
+    const PlistRead r = loadDictionary(path, root);
+    if (r == PlistRead::Ok)
+        toValue(static_cast<plist_t>(root.get()), out, 0);
+    return r;
+}
+
+std::string plistValueXml(const PlistValue& value)
+{
+    PlistPtr node(fromValue(value));
+    return toXml(static_cast<plist_t>(node.get()));
+}
 
 PlistRead readTextDictionary(const std::string& path, TextDictionary& out)
 {

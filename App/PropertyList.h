@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 using TextDictionary = std::map<std::string, std::string>;
 using TextSections = std::map<std::string, TextDictionary>;
@@ -19,6 +20,26 @@ PlistRead readTextDictionary(const std::string& path, TextDictionary& out);
 // A dictionary of dictionaries of texts (a language file); non-dictionary sections and
 // non-text values are left out.
 PlistRead readTextSections(const std::string& path, TextSections& out);
+
+// A property list of texts, arrays and dictionaries (the scan-record files); other value types
+// read as absent.
+struct PlistValue {
+    enum class Kind { Text, Array, Dictionary };
+    Kind kind = Kind::Text;
+    std::string text;
+    std::vector<PlistValue> array;
+    std::map<std::string, PlistValue> dictionary;
+
+    static PlistValue Text(std::string t);
+    static PlistValue Array() { PlistValue v; v.kind = Kind::Array; return v; }
+    static PlistValue Dictionary() { PlistValue v; v.kind = Kind::Dictionary; return v; }
+    // The member under key when this is a dictionary and the member exists, else nullptr.
+    const PlistValue* find(const std::string& key) const;
+    bool operator==(const PlistValue&) const = default;
+};
+// The root must be a dictionary. Nesting deeper than 16 levels reads as absent.
+PlistRead readPlistValue(const std::string& path, PlistValue& out);
+std::string plistValueXml(const PlistValue& value);
 
 // The dictionary as an XML property list.
 std::string textDictionaryXml(const TextDictionary& dict);
