@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/InterfaceHooks.h"
 #include "platform/RawDevice.h"
 #include "ScanLib/ScanManager.h"
 #include "testsupport/TestImages.h"
@@ -27,6 +28,17 @@ struct Collector : SuperRecoverDelegate {
     void deepScanRefresh() override {}
     void deepScanDiskComplete() override { ++completes; }
     void deepError() override { ++errors; }
+};
+
+// Decodes nothing: answers the picture's first bytes, so a test sees what it was given.
+struct EchoHooks : platform::RecordingHooks {
+    std::atomic<int> lastEdge{-1};
+    bool decodePicture(const uint8_t* data, size_t size, int maxEdge, platform::EncodedPicture& out) override
+    {
+        lastEdge = maxEdge;
+        out.png.assign(data, data + std::min<size_t>(size, 16));
+        return true;
+    }
 };
 
 TEST(DeepScanThroughCoordinator, FindsAndReadsBackThePictures)
@@ -73,6 +85,23 @@ TEST(DeepScanThroughCoordinator, FindsAndReadsBackThePictures)
         ASSERT_TRUE(sm.SaveDeepFile(h, "F", path)) << at;
         EXPECT_EQ(testsupport::crc32OfFile(path), crcs[at]) << at;
     }
+
+    // Thumbnails and previews of a hit go to the interface's decoder as the hit's bytes.
+    EchoHooks hooks;
+    platform::setHooks(&hooks);
+    ASSERT_FALSE(collector.hits.empty());
+    const DeepScanFilePtr first = collector.hits.front();
+    const FileBytes bytes = sm.getDeepFileData(first);
+    ASSERT_TRUE(bytes.has_value());
+    const std::vector<uint8_t> head(bytes->begin(), bytes->begin() + 16);
+    PreviewBytes thumb = sm.getDeepFilePreviewThumbnail(first);
+    ASSERT_TRUE(thumb);
+    EXPECT_EQ(*thumb, head);
+    EXPECT_EQ(hooks.lastEdge, 92);
+    PreviewBytes preview = sm.getDeepFilePreview(first);
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(hooks.lastEdge, 0);
+    platform::setHooks(nullptr);
 
     sm.setDeepScanDelegate(nullptr);
     sm.setKnownDiskLookup(nullptr);
