@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 
 #include "DiskLib/TextConversions.h"
 #include "FATLib/FATDirEntry.h"
-#include "platform/RawDevice.h"
 
 namespace {
 constexpr uint32_t kFATBlockBytes = 2048;
@@ -19,52 +17,9 @@ CFAT16Volume::CFAT16Volume(const std::string& bsdName, const std::wstring& rootP
         m_CachedBlock = 0xFFFF;
 }
 
-CFAT16Volume::~CFAT16Volume()
-{
-    if (m_hVolume >= 0)
-        ::close(m_hVolume);
-}
-
 bool CFAT16Volume::OpenVolume(const std::string& bsdName)
 {
-    if (m_hVolume >= 0)
-        return false;
-    m_DevicePath = platform::devicePath(bsdName);
-    m_hVolume = platform::openDeviceReadOnly(bsdName);
-    if (m_hVolume < 0)
-        return false;
-    std::printf("CFATVolume::OpenVolume BPB size=%d\n", 512);
-    uint8_t boot[512];
-    FATBootGeometry g;
-    if (platform::preadFull(m_hVolume, boot, sizeof boot, static_cast<int64_t>(GetBaseOffset())) != sizeof boot ||
-        !ParseFAT16BootSector(platform::ByteView(boot, sizeof boot), g)) {
-        ::close(m_hVolume);
-        m_hVolume = -1;
-        return false;
-    }
-    m_Geometry = g;
-    m_ClusterSize = g.ClusterSize;
-    m_ChainBound = g.MaxCluster >= 2 ? g.MaxCluster - 1 : 0;
-    // No chain holds more clusters than the device has room for, however large the boot sector
-    // says the volume is.
-    platform::Geometry device;
-    if (platform::deviceGeometry(m_hVolume, device) && device.byteSize > 0) {
-        const uint64_t onDevice =
-            device.byteSize > g.DataOffset ? (device.byteSize - g.DataOffset + g.ClusterSize - 1) / g.ClusterSize : 0;
-        m_ChainBound = std::min(m_ChainBound, onDevice);
-        // Sweeps and retries end where the device does.
-        m_Geometry.ClusterBound = static_cast<uint32_t>(std::min<uint64_t>(m_Geometry.ClusterBound, onDevice + 2));
-    }
-    m_bOpened = true;
-    return true;
-}
-
-bool CFAT16Volume::ReadCluster(uint32_t cluster, void* buffer, uint32_t count)
-{
-    if (cluster < 2 || !buffer || count == 0 || !m_bOpened)
-        return false;
-    const uint64_t offset = uint64_t(cluster - 2) * m_ClusterSize + m_Geometry.DataOffset + GetBaseOffset();
-    return platform::preadFull(m_hVolume, buffer, count, static_cast<int64_t>(offset)) == static_cast<ssize_t>(count);
+    return openDevice(bsdName, ParseFAT16BootSector, "CFATVolume");
 }
 
 bool CFAT16Volume::GetFATEntry(uint16_t cluster, uint16_t& value)
@@ -77,8 +32,7 @@ bool CFAT16Volume::GetFATEntry(uint16_t cluster, uint16_t& value)
     if (block != m_CachedBlock) {
         m_CachedBlock = 0xFFFF;
         uint8_t raw[kFATBlockBytes];
-        const uint64_t offset = m_Geometry.FATOffset + uint64_t(block) * kFATBlockBytes + GetBaseOffset();
-        if (platform::preadFull(m_hVolume, raw, sizeof raw, static_cast<int64_t>(offset)) != sizeof raw)
+        if (!readFAT(uint64_t(block) * kFATBlockBytes, raw, sizeof raw))
             return false;
         const platform::ByteView view(raw, sizeof raw);
         for (uint32_t i = 0; i < kFATEntriesPerBlock; ++i)
@@ -158,9 +112,7 @@ std::vector<uint8_t> CFAT16Volume::ReadRootDir(uint32_t& entryCount)
     if (!m_bOpened || m_Geometry.RootEntries == 0)
         return {};
     std::vector<uint8_t> root(size_t(m_Geometry.RootEntries) * fat::kDirEntrySize);
-    const uint64_t offset = m_Geometry.RootDirOffset + GetBaseOffset();
-    if (platform::preadFull(m_hVolume, root.data(), root.size(), static_cast<int64_t>(offset)) !=
-        static_cast<ssize_t>(root.size()))
+    if (!readVolume(m_Geometry.RootDirOffset, root.data(), root.size()))
         return {};
     entryCount = m_Geometry.RootEntries;
     return root;

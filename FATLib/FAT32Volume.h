@@ -7,27 +7,22 @@
 #include <vector>
 
 #include "FATLib/FATBootSector.h"
+#include "FATLib/FATVolumeBase.h"
 #include "platform/ByteView.h"
 
-class CFAT32Volume {
+class CFAT32Volume : public CFATVolumeBase {
 public:
     using Cluster = uint32_t;
     static constexpr uint32_t kNoCluster = 0xFFFFFFFF;
 
     // Opens "/dev/" + bsdName (or the image the platform layer points it at) read-only.
     CFAT32Volume(const std::string& bsdName, const std::wstring& rootPath);
-    virtual ~CFAT32Volume();
-    CFAT32Volume(const CFAT32Volume&) = delete;
-    CFAT32Volume& operator=(const CFAT32Volume&) = delete;
+    ~CFAT32Volume() override = default;
 
     // Byte offset added to every device read; the device is the partition itself.
-    virtual uint64_t GetBaseOffset() const { return 0; }
-
     bool OpenVolume(const std::string& bsdName);
-    bool IsOpened() const { return m_bOpened; }
 
     // True only when all count bytes of the cluster were read.
-    bool ReadCluster(uint32_t cluster, void* buffer, uint32_t count);
     bool GetFATEntry(uint32_t cluster, uint32_t& value);
     // The chain from first. size (bytes, 0: none) limits it to the clusters the size needs; every
     // chain is limited by the number of clusters, so a cycle ends. False empties the list.
@@ -43,24 +38,14 @@ public:
     uint32_t FindPathCluster(const std::wstring& path);
     uint32_t FindNameInDir(uint32_t dirCluster, const std::wstring& name);
 
-    uint32_t GetClusterSize() const { return m_ClusterSize; }
     uint32_t GetRootCluster() const { return m_Geometry.RootCluster; }
     // Total sectors / sectors per cluster, or less where the device ends first: where sweeps and
     // retries end; 0 while not open.
-    uint32_t GetClusterBound() const { return m_bOpened ? m_Geometry.ClusterBound : 0; }
     uint32_t GetMaxCluster() const { return m_Geometry.MaxCluster; }
-    const FATBootGeometry& GetGeometry() const { return m_Geometry; }
 
 private:
-    bool isDataCluster(uint32_t c) const { return c >= 2 && c <= m_Geometry.MaxCluster; }
 
-    std::string m_DevicePath;
     std::wstring m_RootPath;
-    bool m_bOpened = false;
-    int m_hVolume = -1;
-    uint32_t m_ClusterSize = 4096;
-    FATBootGeometry m_Geometry;
-    uint64_t m_ChainBound = 0; // most clusters a chain can hold: a longer one has a cycle
     uint32_t m_FATCache[1024] = {};
     uint32_t m_CachedBlock = 0xFFFFFFFF;
 };

@@ -1,0 +1,65 @@
+#include "FATLib/FATVolumeBase.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+#include "platform/RawDevice.h"
+
+CFATVolumeBase::~CFATVolumeBase()
+{
+    if (m_hVolume >= 0)
+        ::close(m_hVolume);
+}
+
+bool CFATVolumeBase::openDevice(const std::string& bsdName, BootParser parse, const char* logName)
+{
+    if (m_hVolume >= 0)
+        return false;
+    m_DevicePath = platform::devicePath(bsdName);
+    m_hVolume = platform::openDeviceReadOnly(bsdName);
+    if (m_hVolume < 0)
+        return false;
+    std::printf("%s::OpenVolume BPB size=%d\n", logName, 512);
+    uint8_t boot[512];
+    FATBootGeometry g;
+    if (platform::preadFull(m_hVolume, boot, sizeof boot, static_cast<int64_t>(GetBaseOffset())) != sizeof boot ||
+        !parse(platform::ByteView(boot, sizeof boot), g)) {
+        ::close(m_hVolume);
+        m_hVolume = -1;
+        return false;
+    }
+    m_Geometry = g;
+    m_ClusterSize = g.ClusterSize;
+    m_ChainBound = g.MaxCluster >= 2 ? g.MaxCluster - 1 : 0;
+    // No chain holds more clusters than the device has room for, however large the boot sector
+    // says the volume is.
+    platform::Geometry device;
+    if (platform::deviceGeometry(m_hVolume, device) && device.byteSize > 0) {
+        const uint64_t onDevice =
+            device.byteSize > g.DataOffset ? (device.byteSize - g.DataOffset + g.ClusterSize - 1) / g.ClusterSize : 0;
+        m_ChainBound = std::min(m_ChainBound, onDevice);
+        // Sweeps and retries end where the device does.
+        m_Geometry.ClusterBound = static_cast<uint32_t>(std::min<uint64_t>(m_Geometry.ClusterBound, onDevice + 2));
+    }
+    m_bOpened = true;
+    return true;
+}
+
+bool CFATVolumeBase::ReadCluster(uint32_t cluster, void* buffer, uint32_t count)
+{
+    if (cluster < 2 || !buffer || count == 0 || !m_bOpened)
+        return false;
+    return readVolume(uint64_t(cluster - 2) * m_ClusterSize + m_Geometry.DataOffset, buffer, count);
+}
+
+bool CFATVolumeBase::readFAT(uint64_t offset, void* buffer, size_t bytes)
+{
+    return m_bOpened && readVolume(m_Geometry.FATOffset + offset, buffer, bytes);
+}
+
+bool CFATVolumeBase::readVolume(uint64_t offset, void* buffer, size_t bytes)
+{
+    return platform::preadFull(m_hVolume, buffer, bytes, static_cast<int64_t>(offset + GetBaseOffset())) ==
+           static_cast<ssize_t>(bytes);
+}

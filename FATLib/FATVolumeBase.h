@@ -1,0 +1,42 @@
+// What the FAT32 and FAT16 readers share: the read-only descriptor, the parsed boot sector, and
+// the bounds that keep chains and sweeps inside the device whatever the boot sector claims.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "FATLib/FATBootSector.h"
+#include "platform/ByteView.h"
+
+class CFATVolumeBase {
+public:
+    virtual ~CFATVolumeBase();
+    CFATVolumeBase(const CFATVolumeBase&) = delete;
+    CFATVolumeBase& operator=(const CFATVolumeBase&) = delete;
+
+    virtual uint64_t GetBaseOffset() const { return 0; }
+
+    bool IsOpened() const { return m_bOpened; }
+    bool ReadCluster(uint32_t cluster, void* buffer, uint32_t count);
+    uint32_t GetClusterSize() const { return m_ClusterSize; }
+    uint32_t GetClusterBound() const { return m_bOpened ? m_Geometry.ClusterBound : 0; }
+    const FATBootGeometry& GetGeometry() const { return m_Geometry; }
+
+protected:
+    CFATVolumeBase() = default;
+    using BootParser = bool (*)(platform::ByteView, FATBootGeometry&);
+    // Opens "/dev/"+bsdName read-only and takes its boot sector through parse; logName heads the
+    // diagnostic line.
+    bool openDevice(const std::string& bsdName, BootParser parse, const char* logName);
+    // bytes of the first FAT starting at byte offset within it.
+    bool readFAT(uint64_t offset, void* buffer, size_t bytes);
+    bool readVolume(uint64_t offset, void* buffer, size_t bytes);
+    bool isDataCluster(uint32_t c) const { return c >= 2 && c <= m_Geometry.MaxCluster; }
+
+    std::string m_DevicePath;
+    bool m_bOpened = false;
+    int m_hVolume = -1;
+    uint32_t m_ClusterSize = 4096;
+    FATBootGeometry m_Geometry;
+    uint64_t m_ChainBound = 0; // most clusters a chain can hold: a longer one has a cycle
+};
