@@ -18,9 +18,11 @@
 #include "ScanLib/RecoverFileExFAT.h"
 #include "ScanLib/RecoverFileFAT16.h"
 #include "ScanLib/RecoverFileFAT32.h"
+#include "ScanLib/RecoverFileHFSPlus.h"
 #include "ScanLib/ScanExFAT.h"
 #include "ScanLib/ScanFAT16.h"
 #include "ScanLib/ScanFAT32.h"
+#include "ScanLib/ScanHFS.h"
 #include "ScanLib/RecoverFileNTFS.h"
 #include "ScanLib/ScanNTFS.h"
 #include "ScanLib/ScannerRegistry.h"
@@ -31,6 +33,10 @@ extern const std::vector<ScannerEntry> kScannerTable = {
     { "ntfs", kAnyVolumeType, deletedScan<ScanNTFS>, formattedScan<ScanNTFS>, writer<RecoverFileNTFS> },
     { "msdos", "MS-DOS (FAT32)", deletedScan<ScanFAT32>, formattedScan<ScanFAT32>, writer<RecoverFileFAT32> },
     { "msdos", "MS-DOS (FAT16)", deletedScan<ScanFAT16>, formattedScan<ScanFAT16>, writer<RecoverFileFAT16> },
+    { "hfs+", kAnyVolumeType, deletedScan<ScanHFS>, nullptr, writer<RecoverFileHFSPlus>, ScanCounters::Keep },
+    { "hfsx", kAnyVolumeType, deletedScan<ScanHFS>, nullptr, writer<RecoverFileHFSPlus>, ScanCounters::Keep },
+    { "hfs", kAnyVolumeType, deletedScan<ScanHFS>, nullptr, nullptr, ScanCounters::Keep },
+    { "apfs", kAnyVolumeType, deletedScan<ScanHFS>, nullptr, nullptr, ScanCounters::Keep },
 };
 
 extern const DeepScanDriverFactory kDeepScanDriver = deepScanDriver<SuperRecover>;
