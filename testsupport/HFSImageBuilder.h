@@ -189,6 +189,12 @@ public:
     bool save(const std::string& path)
     {
         build();
+        return write(path);
+    }
+
+    // Writes the image as it stands (after patches to image), without building it again.
+    bool write(const std::string& path) const
+    {
         FILE* f = std::fopen(path.c_str(), "wb");
         if (!f)
             return false;
@@ -201,6 +207,21 @@ public:
     uint32_t allocStart = 0, allocBlocks = 0, extentsStart = 0, extentsBlocks = 0;
     uint32_t catalogStart = 0, catalogBlocks = 0, catalogFirstBlocks = 0, catalogSecondStart = 0;
     uint32_t journalStart = 0, dataNext = 0;
+
+    // After a patch of the journal header or of a block-list header (at an offset inside the
+    // journal): their checksums made right again.
+    void fixJournalHeaderChecksum()
+    {
+        const size_t at = size_t(journalOffset());
+        le32(image, at + 36, 0);
+        le32(image, at + 36, journalChecksum(image.data() + at, 44));
+    }
+    void fixBlockListChecksum(uint64_t journalPosition)
+    {
+        const size_t at = size_t(journalOffset() + journalPosition);
+        le32(image, at + 8, 0);
+        le32(image, at + 8, journalChecksum(image.data() + at, 32));
+    }
 
     static void be16(std::vector<uint8_t>& b, size_t o, uint16_t v)
     {
