@@ -135,11 +135,12 @@ public:
     std::vector<std::string> appeared, disappeared;
 };
 
-// Runs the main queue until the condition holds or about three seconds have passed.
+// Runs the main queue until the condition holds or about ten seconds have passed (events are
+// slow to arrive while the rest of the suite loads the machine).
 template <typename Condition>
 bool runUntil(platform::ManualQueue& queue, Condition done)
 {
-    for (int i = 0; i < 300 && !done(); ++i) {
+    for (int i = 0; i < 1000 && !done(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         queue.runPending();
     }
