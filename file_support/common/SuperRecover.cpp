@@ -19,7 +19,8 @@ namespace {
 constexpr int64_t kIsoLeadIn = 32768; // a disc image's signature lies this far into it
 
 // The HFS+ volume header's block size, read through the raw device: signature "H+" or "HX" at
-// byte 1024, block size (big-endian) 40 bytes further. Stands in for the HFS+ reader's open.
+// byte 1024, block size (big-endian) 40 bytes further. Until HFSLib has its volume reader this
+// takes the place of CHFSPlusVolume::OpenVolume and its block size.
 bool hfsBlockSize(int fd, uint32_t& blockSize)
 {
     uint8_t header[512];
@@ -216,23 +217,21 @@ void SuperRecover::ScanDisk(int64_t sPoint, int64_t ePoint, int64_t offset)
     m_globalindex = 0;
     std::printf("【日志】[深度扫描] 开始扫描数据\n");
     m_sweep = sweep.get();
-    {
-        while (sweep->m_WindowStart + sweep->m_Position < sweep->m_DiskSize) {
-            isPause();
-            if (sweep->m_EndLimit && sweep->m_WindowStart + sweep->m_Position > sweep->m_EndLimit)
-                break;
-            sweep->m_SavedWindowStart = sweep->m_WindowStart;
-            sweep->m_SavedPosition = sweep->m_Position;
-            sweep->m_SavedMark = sweep->m_Mark;
-            searchThread(*sweep);
-            AnalysisFileThread();
-            if (delegate)
-                delegate->deepScanRefresh();
-            // Past the end of the medium there is nothing left to read.
-            if (isStop() || sweep->m_WindowStart + sweep->m_WindowSize + sweep->m_Position >= sweep->m_DiskSize)
-                break;
-            sweep->NextWindow();
-        }
+    while (sweep->m_WindowStart + sweep->m_Position < sweep->m_DiskSize) {
+        isPause();
+        if (sweep->m_EndLimit && sweep->m_WindowStart + sweep->m_Position > sweep->m_EndLimit)
+            break;
+        sweep->m_SavedWindowStart = sweep->m_WindowStart;
+        sweep->m_SavedPosition = sweep->m_Position;
+        sweep->m_SavedMark = sweep->m_Mark;
+        searchThread(*sweep);
+        AnalysisFileThread();
+        if (delegate)
+            delegate->deepScanRefresh();
+        // Past the end of the medium there is nothing left to read.
+        if (isStop() || sweep->m_WindowStart + sweep->m_WindowSize + sweep->m_Position >= sweep->m_DiskSize)
+            break;
+        sweep->NextWindow();
     }
     m_analysis.reset();
     m_sweep = nullptr;
