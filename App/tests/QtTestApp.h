@@ -12,6 +12,8 @@ inline QApplication& qtTestApp()
     static char* argv[] = {name, nullptr};
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: input devices made by synthetic mouse and key events would otherwise be
+    // deleted with it after Qt's own registries are gone at exit.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
