@@ -1,5 +1,9 @@
 #include "ScanLib/RecoverFileDeletel.h"
 
+#include <cerrno>
+
+#include "ScanLib/RecoveryOutput.h"
+
 RecoverFileDeletel::RecoverFileDeletel() : RecoverFileDeletel(ScannerRegistry::builtIn()) {}
 
 RecoverFileDeletel::RecoverFileDeletel(std::shared_ptr<const ScannerRegistry> registry)
@@ -34,4 +38,17 @@ bool RecoverFileDeletel::RecvoeryFile(const DeletedFilePtr& file, const DiskItem
         return false;
     w->dataSource = m_dataSource;
     return w->RecvoeryFile(file, disk, scanType, partitionFormated, recvoeryPath);
+}
+
+bool RecoverFileDeletel::RecvoeryFile(const DeletedFilePtr& file, const DiskItemPtr& disk, uint64_t scanType,
+                                      bool partitionFormated, int folderFd, const std::string& name, int* error)
+{
+    RecoveryOutput::Target target(folderFd);
+    bool ok = RecvoeryFile(file, disk, scanType, partitionFormated, name);
+    // A writer that made no file through the shared output wrote nothing inside the folder.
+    if (ok && !target.created())
+        ok = false;
+    if (error)
+        *error = ok ? 0 : target.error();
+    return ok;
 }

@@ -31,6 +31,10 @@ public:
     // disk or the writer fails.
     bool RecvoeryFile(const DeletedFilePtr& file, const DiskItemPtr& disk, uint64_t scanType, bool partitionFormated,
                       const std::string& recvoeryPath);
+    // The same into an open folder: the file is created as name inside folderFd without following
+    // a link. *error (when given) receives the errno of the failed create or write, 0 otherwise.
+    bool RecvoeryFile(const DeletedFilePtr& file, const DiskItemPtr& disk, uint64_t scanType, bool partitionFormated,
+                      int folderFd, const std::string& name, int* error = nullptr);
 
 private:
     RecoverFileDelegate* writerFor(const DiskItem& disk) const;

@@ -1,5 +1,8 @@
 #include "ScanLib/SafeNames.h"
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -80,20 +83,33 @@ std::vector<std::string> safeFolderParts(std::string_view path)
     return parts;
 }
 
-std::string freeSavePath(const std::string& folder, const std::string& name, const PathTaken& taken)
+std::string freeName(const std::string& name, const NameTaken& taken)
 {
-    const std::string first = folder + "/" + name;
-    if (!taken(first))
-        return first;
+    if (!taken(name))
+        return name;
     const size_t dot = name.rfind('.');
     const std::string suffix = dot == std::string::npos ? std::string() : lowerAscii(name.substr(dot));
     const std::string base = name.substr(0, name.size() - suffix.size());
     for (unsigned k = 1; k <= kMaxNumber; ++k) {
-        const std::string candidate = folder + "/" + fit(base, "(" + std::to_string(k) + ")" + suffix);
+        const std::string candidate = fit(base, "(" + std::to_string(k) + ")" + suffix);
         if (!taken(candidate))
             return candidate;
     }
     return "";
+}
+
+std::string freeNameAt(int folderFd, const std::string& name)
+{
+    return freeName(name, [folderFd](const std::string& n) {
+        struct stat st {};
+        return ::fstatat(folderFd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+    });
+}
+
+std::string freeSavePath(const std::string& folder, const std::string& name, const PathTaken& taken)
+{
+    const std::string free = freeName(name, [&](const std::string& n) { return taken(folder + "/" + n); });
+    return free.empty() ? std::string() : folder + "/" + free;
 }
 
 std::string freeSavePath(const std::string& folder, const std::string& name)

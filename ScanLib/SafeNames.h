@@ -23,3 +23,10 @@ std::vector<std::string> safeFolderParts(std::string_view path);
 using PathTaken = std::function<bool(const std::string& path)>;
 std::string freeSavePath(const std::string& folder, const std::string& name, const PathTaken& taken);
 std::string freeSavePath(const std::string& folder, const std::string& name);
+
+// The same rule on a name alone: name when it is not taken, else the first free "name(k).ext";
+// "" when no candidate is free.
+using NameTaken = std::function<bool(const std::string& name)>;
+std::string freeName(const std::string& name, const NameTaken& taken);
+// Inside an open folder: a name counts as taken when anything, a dangling link too, is there.
+std::string freeNameAt(int folderFd, const std::string& name);

@@ -6,6 +6,7 @@
 #include "DiskLib/DiskManager.h"
 #include "platform/RawDevice.h"
 #include "ScanLib/DeepHitReadBack.h"
+#include "ScanLib/RecoveryOutput.h"
 
 namespace {
 
@@ -478,6 +479,18 @@ bool ScanManager::SaveDeepFile(const DeepScanFilePtr& file, const std::string& f
         return reader.save(fileName, savePath, dataSource);
     driver->recoverFileDataSource = dataSource;
     return driver->RecoveryFile(*file, reader.deviceFd(), fileName, savePath);
+}
+
+bool ScanManager::SaveDeepFile(const DeepScanFilePtr& file, const std::string& fileName, int folderFd,
+                               const std::string& outName, int* error)
+{
+    RecoveryOutput::Target target(folderFd);
+    bool ok = SaveDeepFile(file, fileName, outName);
+    if (ok && !target.created())
+        ok = false;
+    if (error)
+        *error = ok ? 0 : target.error();
+    return ok;
 }
 
 FileBytes ScanManager::getDeepFileData(const DeepScanFilePtr& file)

@@ -64,6 +64,10 @@ public:
 
     // Deep-hit read-backs on the caller's thread, each on its own descriptor of the hit's device.
     bool SaveDeepFile(const DeepScanFilePtr& file, const std::string& fileName, const std::string& savePath);
+    // The same into an open folder: created as outName inside folderFd without following a link;
+    // *error (when given) receives the errno of a failed create or write, 0 otherwise.
+    bool SaveDeepFile(const DeepScanFilePtr& file, const std::string& fileName, int folderFd,
+                      const std::string& outName, int* error = nullptr);
     FileBytes getDeepFileData(const DeepScanFilePtr& file);
     PreviewBytes getDeepFilePreviewThumbnail(const DeepScanFilePtr& file);
     PreviewBytes getDeepFilePreview(const DeepScanFilePtr& file);

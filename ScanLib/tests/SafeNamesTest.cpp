@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <set>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/RawDevice.h"
+#include "ScanLib/RecoveryOutput.h"
 #include "ScanLib/SafeNames.h"
+#include "testsupport/TestImages.h"
 
 namespace {
 
@@ -78,6 +86,49 @@ TEST(SafeNames, TakenNamesGetANumber)
         EXPECT_EQ(freeSavePath("T", c.name, taken), c.out) << c.name;
     }
     EXPECT_EQ(freeSavePath("T", "x", [](const std::string&) { return true; }), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(SafeNames, FreeNameInsideAnOpenFolderCountsLinksAsTaken)
+{
+    testsupport::TempDir dir;
+    ASSERT_EQ(::symlink("/nonexistent/velmor", dir.file("a.txt").c_str()), 0);
+    ASSERT_EQ(::mkdir(dir.file("b").c_str(), 0755), 0);
+    platform::FileDescriptor fd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(fd.valid());
+    EXPECT_EQ(freeNameAt(fd.get(), "a.txt"), "a(1).txt");
+    EXPECT_EQ(freeNameAt(fd.get(), "b"), "b(1)");
+    EXPECT_EQ(freeNameAt(fd.get(), "c"), "c");
+}
+
+TEST(RecoveryOutputTarget, CreatesByNameInsideTheFolderAndNeverThroughALink)
+{
+    testsupport::TempDir dir;
+    testsupport::TempDir outside;
+    ASSERT_EQ(::symlink(outside.file("victim").c_str(), dir.file("link").c_str()), 0);
+    platform::FileDescriptor fd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(fd.valid());
+    RecoveryOutput::Target target(fd.get());
+
+    RecoveryOutput good(nullptr, 3, "x");
+    ASSERT_TRUE(good.create("x"));
+    EXPECT_TRUE(good.writePiece("abc", 3));
+    good.close();
+    struct stat st {};
+    EXPECT_EQ(::stat(dir.file("x").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 3);
+
+    RecoveryOutput viaLink(nullptr, 3, "link");
+    EXPECT_FALSE(viaLink.create("link"));
+    EXPECT_EQ(target.error(), EEXIST);
+    EXPECT_NE(::lstat(outside.file("victim").c_str(), &st), 0);
+
+    RecoveryOutput nested(nullptr, 3, "a/b");
+    EXPECT_FALSE(nested.create("../escape"));
+    EXPECT_NE(::lstat((dir.path() + "/../escape").c_str(), &st), 0);
 }
 
 } // namespace
