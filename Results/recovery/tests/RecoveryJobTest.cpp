@@ -3,12 +3,17 @@
 // in it, stop and the counts of the report.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "Results/recovery/RecoveryJob.h"
+#include "Results/recovery/RecoveryThread.h"
 #include "Results/recovery/tests/RecoveryTestSupport.h"
 #include "testsupport/TestImages.h"
 
@@ -177,6 +182,45 @@ TEST(RecoveryJob, AMissingTargetWritesNothing)
     EXPECT_TRUE(r.report.targetMissing);
     EXPECT_EQ(r.report.handled, 0u);
     EXPECT_EQ(r.writers->calls, 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RecoveryThread, OneAtATimeAndStoppedAtQuitWithinTheWait)
+{
+    testsupport::TempDir dir;
+    auto writers = std::make_shared<recoverytest::FakeWriters>();
+    std::atomic<bool> release{false};
+    writers->onWrite = [&](size_t) {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 0;
+    };
+    std::vector<NSFileDataPtr> files;
+    for (int i = 0; i < 50; ++i)
+        files.push_back(recoverytest::deepEntry(std::to_string(i) + ".jpg"));
+    RecoveryThread thread;
+    std::atomic<int> finishes{0};
+    auto job = std::make_shared<RecoveryJob>(RecoveryRequest{files, dir.path(), false, nullptr}, writers);
+    ASSERT_TRUE(thread.start(job, [&](const RecoveryReport&) { ++finishes; }));
+    EXPECT_TRUE(thread.running());
+    EXPECT_FALSE(thread.start(job, nullptr));
+    thread.stop();
+    release = true;
+    EXPECT_TRUE(thread.stopAndWait(std::chrono::seconds(10)));
+    EXPECT_FALSE(thread.running());
+    EXPECT_EQ(finishes, 0); // at quit nothing is reported any more
+    EXPECT_LE(job->handled(), 1u);
+
+    // A finished run reports once and lets the next one start.
+    auto next = std::make_shared<RecoveryJob>(RecoveryRequest{{recoverytest::deepEntry("x.jpg")}, dir.path(), false,
+                                                              nullptr},
+                                              std::make_shared<recoverytest::FakeWriters>());
+    std::promise<RecoveryReport> done;
+    ASSERT_TRUE(thread.start(next, [&](const RecoveryReport& r) { done.set_value(r); }));
+    EXPECT_EQ(done.get_future().get().written, 1u);
 }
 
 } // namespace
