@@ -400,12 +400,35 @@ void SuperRecover::AnalysisFile(CDiskMappingPointer& analysis, StorageData& hit)
     delegate->deepScanFile(file);
 }
 
+bool SuperRecover::inSweepWindow(int64_t start) const
+{
+    // What MoveTo on the sweep serves without a read: a sector inside the first half.
+    const CDiskMappingPointer& s = *m_sweep;
+    const int64_t sector = s.m_SectorSize;
+    const int64_t aligned = start - start % sector;
+    return start >= s.m_WindowStart && aligned <= s.m_WindowStart + s.m_WindowSize / 2 - sector &&
+           s.m_Position < s.m_WindowSize / 2;
+}
+
 void SuperRecover::AnalysisFileThread()
 {
     for (StorageData& hit : m_LostFileList) {
         isPause();
         if (isStop())
             break;
+        // A hit in the first half of the sweep's window is analysed on the window itself, which is
+        // then put back as it was (read again only when the handler moved away from it); the rest
+        // go through the analysis reader.
+        if (m_sweep && inSweepWindow(hit.llBase + hit.llOffset)) {
+            CDiskMappingPointer& s = *m_sweep;
+            const int64_t windowStart = s.m_WindowStart, position = s.m_Position, mark = s.m_Mark;
+            AnalysisFile(s, hit);
+            s.m_SavedWindowStart = windowStart;
+            s.m_SavedPosition = position;
+            s.m_SavedMark = mark;
+            s.RestoreSaved();
+            continue;
+        }
         CDiskMappingPointer* analysis = analysisReader();
         if (!analysis)
             break;

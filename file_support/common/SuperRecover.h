@@ -87,6 +87,7 @@ private:
     int32_t fastGetSpecFileExt(platform::ByteView bytes) const;
     void AnalysisFile(CDiskMappingPointer& analysis, StorageData& hit);
     void AnalysisFileThread();
+    bool inSweepWindow(int64_t start) const;
     bool deepAnalysisFile(CDiskMappingPointer& analysis, int32_t sigId, SUPERREC_FILEINFO& info);
     static void dataOffsetCorrect(StorageData& hit);
     bool addFileSupport(std::unique_ptr<CFileSupport> handler, const std::vector<std::string>* types);

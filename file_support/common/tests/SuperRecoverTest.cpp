@@ -414,6 +414,39 @@ TEST_F(SyntheticMedium, SignatureAcrossTheWindowsEnd)
     EXPECT_EQ(rec.files[0]->Base + rec.files[0]->Offset, at);
 }
 
+TEST_F(SyntheticMedium, AnalysesThatMoveAwayLeaveTheWindowAsItWas)
+{
+    // A PNG whose chunk walk leaves the first half of the 1 MiB window; the bitmaps after it, in
+    // the same window and the next, must still be analysed on the right bytes.
+    Bytes big = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+    auto head = [&](uint32_t len, const char* type) {
+        for (int i = 3; i >= 0; --i)
+            big.push_back(static_cast<uint8_t>(len >> (8 * i)));
+        big.insert(big.end(), type, type + 4);
+    };
+    head(13, "IHDR");
+    big.insert(big.end(), 17, 0x42);
+    head(600000, "IDAT"); // its data is not looked at: other files may lie inside it
+    const uint64_t iend = big.size() + 600000 + 4;
+    Bytes end;
+    std::swap(big, end);
+    head(0, "IEND");
+    big.insert(big.end(), 4, 0x99);
+    std::swap(big, end);
+    medium("moving", 3 << 20,
+           {{0, big}, {200 * 1024, bmp(3000)}, {iend, end}, {700 * 1024, bmp(5000)}, {(1 << 20) + 8192, png()}});
+    Recorder rec;
+    sweep(rec, nullptr, "moving", 1 << 20);
+    const auto hits = rec.hits();
+    const std::map<uint64_t, std::pair<uint64_t, std::string>> want = {
+        {0, {iend + 12, "png"}},
+        {200 * 1024, {3000, "bmp"}},
+        {700 * 1024, {5000, "bmp"}},
+        {(1 << 20) + 8192, {png().size(), "png"}},
+    };
+    EXPECT_EQ(hits, want);
+}
+
 TEST_F(SyntheticMedium, HfsVolumeIsSearchedInItsBlocks)
 {
     Bytes header(512, 0);
