@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "Results/core/FileTypeIcons.h"
 #include "Results/core/ThumbnailPlan.h"
 
 namespace {
@@ -123,4 +124,15 @@ TEST(TileClickTimer, DoubleClicksWithin500msOfTheFirstClick)
     EXPECT_TRUE(t.click(10450));
     EXPECT_FALSE(t.click(11100));
     EXPECT_FALSE(t.click(11700));
+}
+
+TEST(FileLogoName, ByLowerCasedExtension)
+{
+    struct Case {
+        const char* name;
+        const char* icon;
+    } cases[] = {{"a.JPEG", "jpg.png"}, {"a.md", "v6-fileico.png"}, {"noextension", "v6-fileico.png"},
+                 {"b.tar.7z", "7z.png"}, {"x.Key", "keynote.png"}, {"", "v6-fileico.png"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FileLogoName(c.name), c.icon) << c.name;
 }

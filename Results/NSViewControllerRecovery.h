@@ -1,0 +1,174 @@
+// The result page: the scan header on top, the prompt bar with the selection count and the
+// switch to a deep scan, the three result trees on the left and the shown list on the right, as
+// a table (list mode) or a grid of thumbnails (thumbnail mode), with the search field, the mode
+// buttons and the select-all boxes. All rules live in ResultPageState; this class shows it and
+// forwards clicks. Main thread only.
+#pragma once
+
+#include <QCheckBox>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DiskLib/DiskItem.h"
+#include "Results/core/ResultPageState.h"
+#include "Results/core/ResultRefreshTarget.h"
+#include "Results/core/ThumbnailPlan.h"
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+class QTableView;
+class QTabWidget;
+class QVBoxLayout;
+class FileListModel;
+class NSViewOutlineView;
+class RecoverFileDeletel;
+class RecoveryFileThumbnailItem;
+class ThumbnailListModel;
+class ThumbnailLoader;
+
+// The main window's side of the page; every call is optional.
+class NSViewControllerRecoveryDelegate {
+public:
+    virtual ~NSViewControllerRecoveryDelegate() = default;
+    virtual void StartSearchFileNotify() {}
+    virtual void EndSearchFileNotify() {}
+};
+
+// A check box whose click turns an on box off and any other box on, as the select-all boxes do.
+class SelectAllBox : public QCheckBox {
+    Q_OBJECT
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void nextCheckState() override;
+};
+
+class NSViewControllerRecovery : public QWidget, public ResultRefreshTarget {
+    Q_OBJECT
+public:
+    // What a new scan hands on to the scan header, with the start point already aligned.
+    struct ScanStart {
+        DiskItemPtr disk;
+        int64_t mode = 0;
+        std::vector<std::string> categories;
+        int64_t startPoint = 0, endPoint = 0;
+        uint64_t offset = 0;
+    };
+
+    explicit NSViewControllerRecovery(QWidget* parent = nullptr);
+    ~NSViewControllerRecovery() override;
+
+    void setDelegate(NSViewControllerRecoveryDelegate* delegate) { m_delegate = delegate; }
+    // The scan header (the scan controller's view) shown on top of the page.
+    void setScanHeader(QWidget* header);
+    // Where a new scan is handed on (the scan header starts it).
+    void setScanStarter(std::function<void(const ScanStart&)> starter) { m_scanStarter = std::move(starter); }
+    // Stand-ins for the medium in tests; by default the disk's writers and the coordinator.
+    void setThumbnailReaders(std::function<ThumbnailReaders(const DiskItemPtr&)> make);
+
+    void StartSearchFile(const DiskItemPtr& disk, int64_t mode, const std::vector<std::string>& categories,
+                         int64_t startPoint, int64_t endPoint, uint64_t offset);
+    void RefreshScanFile(const std::vector<NSTreeListFilePtr>& filePathData,
+                         const std::vector<NSTreeListFilePtr>& fileTypeData,
+                         const std::vector<NSTreeListFilePtr>& fileTimeData) override;
+    void CompleteScanFile() override;
+    void ClearData();
+    void setLanguage(int64_t language);
+    void UpdateViewDarkAqua();
+    void setEnabled(bool enabled);
+
+    // Buttons and boxes.
+    void PathButtonEvent();
+    void TypeButtonEvent();
+    void TimeButtonEvent();
+    void ThumbnailButtonEvent();
+    void ListButtonEvent();
+    void SelectAllNameButtonEvent();
+    void SelectAllButtonEvent();
+    void SearchEvent();
+
+    // From the trees, the list and the grid.
+    void SelectTreeListEvent(int64_t treeMode, uint32_t node);
+    void SelectStateEvent(int64_t treeMode, uint32_t node, bool on);
+    void ListCellAddRecovery(const NSFileDataPtr& f);
+    void ListCellRemoveRecovery(const NSFileDataPtr& f);
+    void ThumbnailItemAddRecovery(const NSFileDataPtr& f);
+    void ThumbnailItemRemoveRecovery(const NSFileDataPtr& f);
+
+    const ResultPageState& state() const { return m_state; }
+    bool isThumbnailMode() const { return m_thumbnailMode; }
+    bool isDark() const;
+    uint64_t nSelectFileAllSize() const { return m_nSelectFileAllSize; }
+    QString promptText() const;
+
+    // Parts, for the tests and the host.
+    NSViewOutlineView* treeView(int64_t mode) const;
+    QTableView* ShowFileList() const { return m_ShowFileList; }
+    QListView* ShowThumbnailList() const { return m_ShowThumbnailList; }
+    FileListModel* fileListModel() const { return m_fileListModel; }
+    ThumbnailListModel* thumbnailModel() const { return m_thumbnailModel; }
+    ThumbnailLoader* thumbnailLoader() const { return m_loader; }
+    QCheckBox* SelecAllNameButton() const { return m_SelecAllNameButton; }
+    QCheckBox* SelecAllButton() const { return m_SelecAllButton; }
+    QLineEdit* Search() const { return m_Search; }
+    QPushButton* PathButton() const { return m_PathButton; }
+    QPushButton* TimeButton() const { return m_TimeButton; }
+    QPushButton* SwitchDeepScanButton() const { return m_SwitchDeepScanButton; }
+    QLabel* PreviewPrompt() const { return m_PreviewPrompt; }
+
+signals:
+    void previewRequested(const NSFileDataPtr& entry);
+    void switchDeepScanRequested();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildLayout();
+    void reloadDataFileList(bool scrollToTop);
+    void afterSelectionChange();
+    void updateHeaderBoxes();
+    void ShowSelectRecoveryPrompt();
+    void ShowTypeBtColor();
+    void cancelHiddenTiles();
+    void resetThumbnailReaders();
+
+    ResultPageState m_state;
+    NSViewControllerRecoveryDelegate* m_delegate = nullptr;
+    std::function<void(const ScanStart&)> m_scanStarter;
+    std::function<ThumbnailReaders(const DiskItemPtr&)> m_makeReaders;
+    DiskItemPtr m_DiskItem;
+    std::shared_ptr<RecoverFileDeletel> m_RecoverFileDeletel;
+    uint64_t m_nSelectFileAllSize = 0;
+    bool m_thumbnailMode = true;
+
+    QVBoxLayout* m_headerSlot = nullptr;
+    QWidget* m_PromptView = nullptr;
+    QLabel* m_PreviewPrompt = nullptr;
+    QLabel* m_SelectRecoveryPrompt = nullptr;
+    QPushButton* m_SwitchDeepScanButton = nullptr;
+    QPushButton* m_PathButton = nullptr;
+    QPushButton* m_TypeButton = nullptr;
+    QPushButton* m_TimeButton = nullptr;
+    QTabWidget* m_TreeTabView = nullptr;
+    NSViewOutlineView* m_trees[3] = {};
+    QLineEdit* m_Search = nullptr;
+    QPushButton* m_ThumbnailButton = nullptr;
+    QPushButton* m_ListButton = nullptr;
+    QStackedWidget* m_fileViews = nullptr;
+    QTableView* m_ShowFileList = nullptr;
+    QListView* m_ShowThumbnailList = nullptr;
+    SelectAllBox* m_SelecAllNameButton = nullptr;
+    SelectAllBox* m_SelecAllButton = nullptr;
+    FileListModel* m_fileListModel = nullptr;
+    ThumbnailListModel* m_thumbnailModel = nullptr;
+    ThumbnailLoader* m_loader = nullptr;
+    RecoveryFileThumbnailItem* m_tiles = nullptr;
+};

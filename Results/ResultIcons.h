@@ -1,0 +1,10 @@
+// Icons of the result page by image name: the shipped image in the resource folder's "images"
+// when it is there, else a standard icon of the style that fits the kind of image.
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+#include <string>
+
+QIcon ResultIcon(const std::string& imageName);
+QImage ResultIconImage(const std::string& imageName, int edge);
