@@ -12,31 +12,12 @@
 
 #include "file_support/common/FileSupportTable.h"
 #include "platform/InterfaceHooks.h"
+#include "HFSLib/HFSPlusVolume.h"
 #include "ScanLib/RecoveryOutput.h"
 
 namespace {
 
 constexpr int64_t kIsoLeadIn = 32768; // a disc image's signature lies this far into it
-
-// The HFS+ volume header's block size, read through the raw device: signature "H+" or "HX" at
-// byte 1024, block size (big-endian) 40 bytes further. Until HFSLib has its volume reader this
-// takes the place of CHFSPlusVolume::OpenVolume and its block size.
-bool hfsBlockSize(int fd, uint32_t& blockSize)
-{
-    uint8_t header[512];
-    if (platform::preadFull(fd, header, sizeof header, 1024) != static_cast<ssize_t>(sizeof header))
-        return false;
-    const platform::ByteView v(header, sizeof header);
-    const uint16_t signature = v.be16(0);
-    if (signature != 0x482B && signature != 0x4858)
-        return false;
-    const uint32_t size = v.be32(40);
-    // TN1150: a power of two, at least 512 bytes.
-    if (size < 512 || size > (1u << 24) || (size & (size - 1)) != 0)
-        return false;
-    blockSize = size;
-    return true;
-}
 
 } // namespace
 
@@ -149,14 +130,16 @@ bool SuperRecover::openAPFS(const std::string& wholeDisk)
 
 bool SuperRecover::openHFS(const std::string& bsdName)
 {
+    // The HFS+ reader decides whether the volume opens and gives its block size; the sweep reads
+    // through the driver's own descriptor.
+    CHFSPlusVolume volume;
+    const bool hfs = volume.OpenVolume(bsdName);
+    volume.CloseVolume();
     if (!open(bsdName))
         return false;
-    uint32_t blockSize = 0;
-    if (hfsBlockSize(m_disk, blockSize)) {
-        m_nClusterSize = blockSize;
-        return true;
-    }
     // Not readable as HFS+: swept as a raw device in the driver's own steps.
+    if (hfs)
+        m_nClusterSize = volume.m_VolumeHeader.blockSize;
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "file_support/common/SuperRecover.h"
 #include "platform/InterfaceHooks.h"
 #include "platform/RawDevice.h"
+#include "testsupport/HFSImageBuilder.h"
 #include "testsupport/TestImages.h"
 
 namespace {
@@ -449,10 +450,10 @@ TEST_F(SyntheticMedium, AnalysesThatMoveAwayLeaveTheWindowAsItWas)
 
 TEST_F(SyntheticMedium, HfsVolumeIsSearchedInItsBlocks)
 {
-    Bytes header(512, 0);
-    header[0] = 'H', header[1] = '+';
-    header[40] = 0, header[41] = 0, header[42] = 0x10, header[43] = 0; // 4096
-    medium("hfsvol", 256 * 1024, {{1024, header}, {8192, png()}, {8192 + 4096 + 512, png()}});
+    testsupport::HFSImageBuilder volume;
+    volume.build();
+    const uint64_t block = uint64_t(volume.dataNext) * 4096;
+    medium("hfsvol", volume.image.size(), {{0, volume.image}, {block, png()}, {block + 4096 + 512, png()}});
     Recorder rec;
     SuperRecover s;
     s.setDelegate(&rec);
@@ -465,7 +466,7 @@ TEST_F(SyntheticMedium, HfsVolumeIsSearchedInItsBlocks)
     EXPECT_EQ(s.clusterSize(), 4096u);
     const auto hits = rec.hits();
     EXPECT_EQ(hits.size(), 1u);
-    EXPECT_EQ(hits.count(8192), 1u);
+    EXPECT_EQ(hits.count(block), 1u);
     // Without an HFS+ header the volume is swept in 512-byte steps.
     medium("rawhfs", 256 * 1024, {{8192, png()}, {8192 + 4096 + 512, png()}});
     Recorder raw;
