@@ -106,8 +106,9 @@ TEST(HFSJournalFormat, BlockLists)
         for (size_t i = 0; i < c.blocks; ++i) {
             EXPECT_EQ(list.blocks[i].complete, c.complete[i]) << i;
             EXPECT_EQ(list.blocks[i].index, i + 1);
-            if (list.blocks[i].complete)
+            if (list.blocks[i].complete) {
                 EXPECT_EQ(list.blocks[i].data.size(), list.blocks[i].bsize);
+            }
         }
         EXPECT_EQ(list.offsetError, c.offsetError);
         EXPECT_EQ(hfsjournal::blockListSizeMatches(view(c.bytes), 64), c.sizeMatches);

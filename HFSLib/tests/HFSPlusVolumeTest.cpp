@@ -72,7 +72,7 @@ TEST_F(HFSPlusVolumeTest, OpenReadsHeaderTreesAndRootName)
     serve(b);
     CHFSPlusVolume v;
     ASSERT_TRUE(v.OpenVolume("hfstest0"));
-    EXPECT_EQ(v.m_hVolume >= 0, true);
+    EXPECT_GE(v.m_hVolume, 0);
     EXPECT_EQ(v.m_VolumeHeader.blockSize, 4096u);
     EXPECT_EQ(v.m_VolumeHeader.fileCount, 1u);
     EXPECT_EQ(v.m_HeaderRec.nodeSize, 8192);
@@ -105,8 +105,9 @@ TEST_F(HFSPlusVolumeTest, FolderPathsInShallowAndDeepCatalogs)
         serve(b);
         CHFSPlusVolume v;
         ASSERT_TRUE(v.OpenVolume("hfstest0"));
-        if (perNode != 0)
+        if (perNode != 0) {
             EXPECT_GT(v.m_HeaderRec.treeDepth, 1);
+        }
         EXPECT_EQ(v.GetFolderPath(2), L"/");
         EXPECT_EQ(v.GetFolderPath(photos), L"/Photos");
         EXPECT_EQ(v.GetFolderPath(y2020), L"/Photos/2020");
