@@ -1,0 +1,182 @@
+// The recover command with stand-in dialogs and writers: a whole run from the button to the
+// finish report through the real recovery window and thread, a second command while one runs,
+// stop, and the texts of the finish report.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <deque>
+#include <thread>
+
+#include "App/NSLanguageText.h"
+#include "App/tests/QtTestApp.h"
+#include "Results/NSRecvoeryFileWindow.h"
+#include "Results/RecoveryCommand.h"
+#include "Results/recovery/tests/RecoveryTestSupport.h"
+#include "testsupport/TestImages.h"
+
+namespace {
+
+using namespace recoverytest;
+
+struct ScriptedDialogs : RecoveryDialogs {
+    std::deque<std::string> folders;
+    int finishes = 0;
+    RecoveryReport last;
+    bool askRecoverWhileScanning() override { return false; }
+    bool confirmRecovery(uint64_t, bool& createFolders) override { return createFolders = true; }
+    std::optional<std::string> chooseTargetFolder() override
+    {
+        if (folders.empty())
+            return std::nullopt;
+        std::string f = folders.front();
+        folders.pop_front();
+        return f;
+    }
+    void refuseTarget(TargetVolumeCheck::Verdict) override {}
+    bool warnSameVolume() override { return true; }
+    bool showFinishReport(const RecoveryReport& r) override
+    {
+        ++finishes;
+        last = r;
+        return false;
+    }
+};
+
+// Writers that hold every file until released, so a test can act while a recovery runs.
+struct GatedWriters : FakeWriters {
+    std::atomic<bool> open{false};
+    explicit GatedWriters(RecoverFileDataSource* progress)
+    {
+        onWrite = [this, progress](size_t i) {
+            while (!open)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (progress)
+                progress->RecoverProgress(10, 10, "file" + std::to_string(i));
+            return 0;
+        };
+    }
+};
+
+template <typename Pred>
+bool waitFor(Pred done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+class RecoveryCommandTest : public ::testing::Test {
+protected:
+    RecoveryCommandTest()
+    {
+        qtTestApp();
+        NSLanguageText::shareInstance().setFolder(VELMOR_LANGUAGE_DIR);
+        NSLanguageText::shareInstance().LoadLanguageTextData(0);
+        window = new NSRecvoeryFileWindow();
+        window->setWritersFactory([this](RecoverFileDataSource* progress) {
+            writers = std::make_shared<GatedWriters>(progress);
+            return writers;
+        });
+        auto d = std::make_unique<ScriptedDialogs>();
+        dialogs = d.get();
+        command = std::make_unique<RecoveryCommand>(std::move(d), window);
+        command->setUsageSink([this](const UsageEvent& e) { usage.push_back(e); });
+        command->setTargetCheck([](const std::string&, const DiskItem&) { return TargetVolumeCheck::Verdict::Fine; });
+        disk->VolumeKind = "exfat";
+    }
+    ~RecoveryCommandTest() override
+    {
+        if (writers)
+            writers->open = true;
+        window->stopForQuit(std::chrono::seconds(10));
+        command.reset();
+        delete window;
+    }
+
+    NSRecvoeryFileWindow* window;
+    ScriptedDialogs* dialogs;
+    std::unique_ptr<RecoveryCommand> command;
+    std::shared_ptr<GatedWriters> writers;
+    std::vector<UsageEvent> usage;
+    DiskItemPtr disk = std::make_shared<DiskItem>();
+    testsupport::TempDir out;
+};
+
+TEST_F(RecoveryCommandTest, AWholeRunEndsInTheFinishReport)
+{
+    dialogs->folders = {out.path()};
+    const std::vector<NSFileDataPtr> files = {deletedEntry("a.txt", "/d"), deepEntry("F1.jpg")};
+    EXPECT_EQ(command->RecoveryEvent(files, disk, nullptr), kRecoveryConfirmShown);
+    ASSERT_TRUE(window->isRecovery());
+    EXPECT_TRUE(window->StopSaveFileButton()->isEnabled());
+
+    // A second command while the first runs starts nothing.
+    dialogs->folders = {out.path()};
+    EXPECT_EQ(command->RecoveryEvent(files, disk, nullptr), kRecoveryConfirmShown);
+
+    writers->open = true;
+    ASSERT_TRUE(waitFor([&] { return dialogs->finishes == 1; }));
+    EXPECT_FALSE(window->isRecovery());
+    EXPECT_EQ(dialogs->last.written, 2u);
+    EXPECT_EQ(dialogs->last.target, out.path());
+    EXPECT_EQ(readAll(out.file("d/a.txt")), "a.txt");
+    EXPECT_EQ(readAll(out.file("jpg/F1.jpg")), "F1.jpg");
+    EXPECT_TRUE(waitFor([&] { return !usage.empty(); }));
+    ASSERT_GE(usage.size(), 2u);
+    EXPECT_EQ(usage[0].code, "EXFAT");
+    EXPECT_EQ(usage[1], (UsageEvent{"RecoverCount", 2, false, ""}));
+}
+
+TEST_F(RecoveryCommandTest, StopEndsAtTheNextFileAndStillReports)
+{
+    dialogs->folders = {out.path()};
+    std::vector<NSFileDataPtr> files;
+    for (int i = 0; i < 20; ++i)
+        files.push_back(deepEntry(std::to_string(i) + ".png"));
+    EXPECT_EQ(command->RecoveryEvent(files, disk, nullptr), kRecoveryConfirmShown);
+    window->StopSaveFileButton()->click();
+    EXPECT_FALSE(window->StopSaveFileButton()->isEnabled());
+    writers->open = true;
+    ASSERT_TRUE(waitFor([&] { return dialogs->finishes == 1; }));
+    EXPECT_TRUE(dialogs->last.stopped);
+    EXPECT_LE(dialogs->last.handled, 1u);
+
+    // The next recovery starts with an enabled stop button.
+    dialogs->folders = {out.path()};
+    EXPECT_EQ(command->RecoveryEvent({deepEntry("x.png")}, disk, nullptr), kRecoveryConfirmShown);
+    EXPECT_TRUE(window->StopSaveFileButton()->isEnabled());
+    writers->open = true;
+    ASSERT_TRUE(waitFor([&] { return dialogs->finishes == 2; }));
+}
+
+TEST_F(RecoveryCommandTest, ProgressReachesTheWindow)
+{
+    dialogs->folders = {out.path()};
+    EXPECT_EQ(command->RecoveryEvent({deepEntry("a.png"), deepEntry("b.png")}, disk, nullptr), kRecoveryConfirmShown);
+    writers->open = true;
+    ASSERT_TRUE(waitFor([&] { return dialogs->finishes == 1; }));
+    EXPECT_FALSE(window->FileNumShow()->text().isEmpty());
+    EXPECT_TRUE(window->SaveFileNameText()->text().contains("file"));
+}
+
+TEST(RecoveryFinishText, FailuresAndAFullDiskAreTold)
+{
+    NSLanguageText::shareInstance().setFolder(VELMOR_LANGUAGE_DIR);
+    NSLanguageText::shareInstance().LoadLanguageTextData(0);
+    RecoveryReport r;
+    r.target = "/out";
+    const auto lines = [](const std::string& s) { return std::count(s.begin(), s.end(), '\n'); };
+    EXPECT_EQ(lines(QtRecoveryDialogs::finishText(r)), 0);
+    r.failed = 3;
+    EXPECT_EQ(lines(QtRecoveryDialogs::finishText(r)), 1);
+    EXPECT_NE(QtRecoveryDialogs::finishText(r).find("3 files could not be recovered."), std::string::npos);
+    r.diskFull = true;
+    EXPECT_EQ(lines(QtRecoveryDialogs::finishText(r)), 2);
+}
+
+} // namespace
