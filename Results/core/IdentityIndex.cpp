@@ -3,46 +3,10 @@
 #include <algorithm>
 
 namespace {
-constexpr size_t npos = static_cast<size_t>(-1);
 char erasedMark;
 } // namespace
 
 const void* const IdentityIndex::kErased = &erasedMark;
-
-size_t IdentityIndex::hash(const void* key)
-{
-    // Addresses of heap blocks share their low and high bits; a 64-bit finaliser spreads them.
-    uint64_t x = reinterpret_cast<uintptr_t>(key);
-    x ^= x >> 33;
-    x *= 0xff51afd7ed558ccdull;
-    x ^= x >> 33;
-    return static_cast<size_t>(x);
-}
-
-size_t IdentityIndex::slotOf(const void* key) const
-{
-    if (m_slots.empty() || !key)
-        return npos;
-    const size_t mask = m_slots.size() - 1;
-    for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
-        if (m_slots[i].key == key)
-            return i;
-        if (!m_slots[i].key)
-            return npos;
-    }
-}
-
-const uint64_t* IdentityIndex::find(const void* key) const
-{
-    const size_t i = slotOf(key);
-    return i == npos ? nullptr : &m_slots[i].value;
-}
-
-uint64_t* IdentityIndex::find(const void* key)
-{
-    const size_t i = slotOf(key);
-    return i == npos ? nullptr : &m_slots[i].value;
-}
 
 bool IdentityIndex::insert(const void* key, uint64_t value)
 {

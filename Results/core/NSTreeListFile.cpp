@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <unordered_set>
 
+namespace {
+// How many entries ahead the loops over a million entries ask for memory.
+constexpr size_t kAhead = 8;
+} // namespace
+
 bool FileSelection::live(const std::pair<NSFileDataPtr, uint64_t>& e) const
 {
     const uint64_t* stamp = m_index.find(e.first.get());
@@ -21,9 +26,13 @@ void FileSelection::addAll(std::vector<NSFileDataPtr>&& list)
 {
     m_index.reserve(m_index.size() + list.size());
     m_order.reserve(m_order.size() + list.size());
-    for (auto& f : list)
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i + kAhead < list.size())
+            m_index.prefetch(list[i + kAhead].get());
+        auto& f = list[i];
         if (f && m_index.insert(f.get(), m_stamp + 1))
             m_order.emplace_back(std::move(f), ++m_stamp);
+    }
 }
 
 bool FileSelection::remove(const NSFileData* f)
@@ -166,8 +175,15 @@ NSTreeListFile* NSTreeListFile::childFor(bool named, std::string_view head, Kind
 template <typename Pick>
 void NSTreeListFile::collect(std::vector<NSFileDataPtr>& out, Pick pick) const
 {
-    if (pick(*this))
-        out.insert(out.end(), m_files.begin(), m_files.end());
+    if (pick(*this)) {
+        // Copying an entry touches its reference count; load the entries a few ahead.
+        const size_t n = m_files.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n)
+                __builtin_prefetch(m_files[i + kAhead].get());
+            out.push_back(m_files[i]);
+        }
+    }
     for (const auto& c : m_children)
         c->collect(out, pick);
 }
@@ -193,8 +209,8 @@ std::vector<NSFileDataPtr> exactUnion(const Node& n, Pick pick)
 }
 
 // Whether some entry stands twice in the list. One bit per hashed address, in a table small
-// enough to stay in cache, picks out the few entries that may repeat; only those are counted
-// exactly, in a second pass.
+// enough to stay in cache, picks out the few entries that may repeat; a second pass counts
+// exactly only the entries whose bit a suspect shares.
 bool hasRepeats(const std::vector<NSFileDataPtr>& list)
 {
     if (list.size() < 2)
@@ -202,24 +218,31 @@ bool hasRepeats(const std::vector<NSFileDataPtr>& list)
     size_t bits = 64;
     while (bits < list.size() * 16)
         bits *= 2;
-    std::vector<uint64_t> marks(bits / 64);
+    std::vector<uint64_t> marks(bits / 64), suspectMarks(bits / 64);
     IdentityIndex suspects;
     for (const auto& e : list) {
         if (!e)
             continue;
         const size_t h = IdentityIndex::hash(e.get()) & (bits - 1);
-        uint64_t& word = marks[h / 64];
         const uint64_t bit = uint64_t(1) << (h % 64);
-        if (word & bit)
+        if (marks[h / 64] & bit) {
             suspects.insert(e.get(), 0);
-        word |= bit;
+            suspectMarks[h / 64] |= bit;
+        }
+        marks[h / 64] |= bit;
     }
     if (suspects.empty())
         return false;
-    for (const auto& e : list)
-        if (uint64_t* seen = e ? suspects.find(e.get()) : nullptr)
+    for (const auto& e : list) {
+        if (!e)
+            continue;
+        const size_t h = IdentityIndex::hash(e.get()) & (bits - 1);
+        if (!(suspectMarks[h / 64] & (uint64_t(1) << (h % 64))))
+            continue;
+        if (uint64_t* seen = suspects.find(e.get()))
             if (++*seen > 1)
                 return true;
+    }
     return false;
 }
 
@@ -272,8 +295,12 @@ void NSTreeListFile::CheckAllSelect(const FileSelection* selection)
     int own = NoneOwn;
     if (selection && !selection->empty() && !m_files.empty()) {
         size_t left = 0;
-        for (const auto& e : m_files)
-            left += selection->contains(e.get()) ? 0 : 1;
+        const size_t n = m_files.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n)
+                selection->prefetch(m_files[i + kAhead].get());
+            left += selection->contains(m_files[i].get()) ? 0 : 1;
+        }
         own = left == 0 ? 1 : left == m_files.size() ? 0 : -1;
     }
     if (m_children.empty()) {

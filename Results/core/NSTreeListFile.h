@@ -18,6 +18,7 @@
 class FileSelection {
 public:
     bool contains(const NSFileData* f) const { return m_index.contains(f); }
+    void prefetch(const NSFileData* f) const { m_index.prefetch(f); }
     bool add(const NSFileDataPtr& f);    // false when already selected
     // Every entry of the list in its order, those already selected left where they are.
     void addAll(std::vector<NSFileDataPtr>&& list);

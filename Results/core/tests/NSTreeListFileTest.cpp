@@ -205,3 +205,26 @@ TEST(FileSelection, AddAllKeepsTheListOrderAndSkipsWhatIsSelected)
     EXPECT_TRUE(s.contains(a.get()));
     EXPECT_FALSE(s.contains(c.get()));
 }
+
+TEST(NSTreeListFile, AllFileOfALargeTreeWithAndWithoutARepeat)
+{
+    // Enough entries that some share a bit of the repeat check without repeating.
+    auto root = NSTreeListFile::initHead("Volume");
+    std::vector<NSFileDataPtr> expected;
+    std::vector<std::vector<NSFileDataPtr>> byFolder(50);
+    for (int i = 0; i < 20000; ++i) {
+        auto e = entry();
+        root->AddPathFile(e, "d" + std::to_string(i % 50), nullptr);
+        byFolder[i % 50].push_back(e);
+    }
+    for (const auto& folder : byFolder)
+        expected.insert(expected.end(), folder.begin(), folder.end());
+    EXPECT_EQ(root->AllFile(), expected);
+
+    // One entry of the first folder filed again in the last: it moves to the end, once.
+    auto again = byFolder[0][5];
+    root->AddPathFile(again, "d49", nullptr);
+    expected.erase(expected.begin() + 5);
+    expected.push_back(again);
+    EXPECT_EQ(root->AllFile(), expected);
+}
