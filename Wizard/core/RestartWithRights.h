@@ -1,0 +1,18 @@
+// The restart offered when a deep scan could not open the device: a plain restart gains no
+// rights here, so the program starts itself again through pkexec, which asks for them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ProcessRunner.h"
+
+// The program's own path, from /proc/self/exe; empty when it cannot be read.
+std::string ownExecutablePath();
+
+// The argument vector of the restart; empty (no restart) without a path.
+std::vector<std::string> restartArguments(const std::string& executable);
+
+// Whether the old instance ends after the attempt: not when pkexec did not start, the user
+// dismissed the prompt (126) or was not allowed or pkexec failed (127).
+bool restartEndsProgram(const platform::ProcessResult& result);

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "Wizard/core/DiskListRows.h"
+#include "Wizard/core/FileTypeChoice.h"
+#include "Wizard/core/RestartWithRights.h"
+#include "Wizard/core/ScanRange.h"
+
+namespace {
+
+struct FakeTable : DiskTable {
+    std::vector<std::string> names;
+    std::map<std::string, DiskItemPtr> items;
+    void add(const std::string& name, const std::string& parent, const std::string& kind = "ntfs")
+    {
+        auto d = std::make_shared<DiskItem>();
+        d->BsdName = name;
+        d->ParentBsdName = parent;
+        d->VolumeKind = parent.empty() ? "Disk" : kind;
+        names.push_back(name);
+        items[name] = d;
+    }
+    std::vector<std::string> getAllBSDName() const override { return names; }
+    DiskItemPtr getDiskItem(const std::string& n) const override
+    {
+        auto it = items.find(n);
+        return it == items.end() ? nullptr : it->second;
+    }
+};
+
+TEST(DiskListRows, PartitionsGoUnderTheirParentNotByNameLength)
+{
+    FakeTable t;
+    t.add("sda", "");
+    t.add("sda1", "sda");
+    t.add("nvme0n1", "");
+    t.add("nvme0n1p1", "nvme0n1");
+    t.add("sda10", "sda");
+    t.add("sdz1", "sdz"); // its disk is not listed
+    const auto rows = LoadSelectDiskData(t);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].DiskInfo->BsdName, "sda");
+    ASSERT_EQ(rows[0].ChildDisk.size(), 2u);
+    EXPECT_EQ(rows[0].ChildDisk[0].DiskInfo->BsdName, "sda1");
+    EXPECT_EQ(rows[0].ChildDisk[1].DiskInfo->BsdName, "sda10");
+    EXPECT_EQ(rows[1].DiskInfo->BsdName, "nvme0n1");
+    ASSERT_EQ(rows[1].ChildDisk.size(), 1u);
+}
+
+TEST(DiskListRows, CellTexts)
+{
+    DiskItem fat;
+    fat.ParentBsdName = "sdb";
+    fat.VolumeKind = "msdos";
+    fat.VolumeType = "MS-DOS (FAT32)";
+    EXPECT_EQ(diskTypeText(fat), "MS-DOS (FAT32)");
+    fat.VolumeType = "MS-DOS (FAT16)";
+    EXPECT_EQ(diskTypeText(fat), "MSDOS");
+    EXPECT_EQ(diskNameText(fat), "nil");
+    EXPECT_EQ(diskIconName(fat), "v6-disk_ico");
+    fat.VolumePath = "file:///";
+    EXPECT_EQ(diskIconName(fat), "v6-disk_os_ico");
+    DiskItem whole;
+    whole.VolumeKind = "Disk";
+    EXPECT_EQ(diskTypeText(whole), "DISK");
+    EXPECT_EQ(diskIconName(whole), "v6-disk_hd_ico");
+    whole.MediaFreeSize = 0;
+    EXPECT_EQ(diskFreeSpaceText(whole), "0.00 MB");
+    whole.MediaFreeSize = 1;
+    whole.hasMediaFreeSize = true;
+    EXPECT_EQ(diskFreeSpaceText(whole), "0.00 GB");
+}
+
+TEST(DiskListRows, WritableTargets)
+{
+    auto ntfs = std::make_shared<DiskItem>();
+    ntfs->VolumeKind = "ntfs";
+    EXPECT_FALSE(isDiskWritable(ntfs));
+    ntfs->MediaWritable = true;
+    EXPECT_TRUE(isDiskWritable(ntfs));
+    auto ext = std::make_shared<DiskItem>();
+    ext->VolumeKind = "exfat";
+    EXPECT_TRUE(isDiskWritable(ext));
+    EXPECT_TRUE(isDiskWritable(nullptr));
+}
+
+TEST(ScanModes, OfferedByVolumeKind)
+{
+    EXPECT_EQ(offeredScanModes("ntfs"), (std::vector<int64_t>{0, 1, 2}));
+    EXPECT_EQ(offeredScanModes("exfat"), (std::vector<int64_t>{0, 1, 2}));
+    EXPECT_EQ(offeredScanModes("hfs+"), (std::vector<int64_t>{0, 1}));
+    EXPECT_TRUE(offersScanModeStep("hfs+"));
+    EXPECT_FALSE(offersScanModeStep("apfs"));
+    EXPECT_FALSE(offersScanModeStep("Disk"));
+}
+
+TEST(FileTypeChoice, TickRules)
+{
+    FileTypeChoice c;
+    const std::vector<std::string> six{"IMAGE", "DOCUMENT", "EMAIL", "AUDIO", "VIDEO", "OTHER"};
+    EXPECT_EQ(c.getSelectFileType(), six);
+    EXPECT_TRUE(c.isAllTicked());
+
+    c.setCategory("IMAGE", false);
+    EXPECT_FALSE(c.isAllTicked());
+    EXPECT_EQ(c.getSelectFileType().size(), 5u);
+    c.setCategory("IMAGE", true);
+    EXPECT_TRUE(c.isAllTicked());
+    EXPECT_EQ(c.getSelectFileType().back(), "IMAGE");
+
+    c.setAll(false);
+    EXPECT_TRUE(c.getSelectFileType().empty());
+    EXPECT_FALSE(c.isTicked("VIDEO"));
+    c.setCategory("VIDEO", true);
+    c.setCategory("AUDIO", true);
+    EXPECT_EQ(c.getSelectFileType(), (std::vector<std::string>{"VIDEO", "AUDIO"}));
+    c.setAll(true);
+    EXPECT_EQ(c.getSelectFileType(), six);
+}
+
+TEST(ScanRange, SliderAndChecks)
+{
+    const ScanRange half = rangeFromSlider(50, 100, 1000000000);
+    EXPECT_EQ(half.start, 500000000);
+    EXPECT_EQ(half.end, 1000000000);
+    const struct {
+        ScanRange r;
+        bool ok;
+    } cases[] = {
+        {{0, 0}, true},     {{0, 1000}, true},   {{999, 1000}, true}, {{1000, 1000}, false},
+        {{0, 1001}, false}, {{-1, 10}, false},   {{500, 100}, false}, {{0, 1}, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isValidScanRange(c.r, 1000), c.ok) << c.r.start << " " << c.r.end;
+}
+
+TEST(RestartWithRights, ArgumentsAndOutcome)
+{
+    EXPECT_EQ(restartArguments("/usr/bin/velmor"), (std::vector<std::string>{"pkexec", "/usr/bin/velmor"}));
+    EXPECT_TRUE(restartArguments("").empty());
+    EXPECT_TRUE(restartArguments("velmor").empty());
+    EXPECT_FALSE(ownExecutablePath().empty());
+    const struct {
+        bool started;
+        int code;
+        bool ends;
+    } cases[] = {{false, -1, false}, {true, 126, false}, {true, 127, false}, {true, 0, true}, {true, 1, true}};
+    for (const auto& c : cases) {
+        platform::ProcessResult r;
+        r.started = c.started;
+        r.exitCode = c.code;
+        EXPECT_EQ(restartEndsProgram(r), c.ends) << c.code;
+    }
+}
+
+} // namespace
