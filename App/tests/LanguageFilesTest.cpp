@@ -60,7 +60,7 @@ const std::map<std::string, std::vector<std::string>> kLookedUp = {
      {"ServiceURL", "HelpUrl", "HighSierraHelpUrl", "NewVersioneURL", "OpenAppName",
       "DownloadPackageURL", "OfficialButton"}},
     {"Message",
-     {"WrongDisk", "DiskScanLogError", "ReadDataErr", "GoHomeWhenScanning", "RecoverWhenScanning",
+     {"WrongDisk", "DiskScanLogError", "ReadDataErr", "GoHomeWhenScanning", "ScanRangeInvalid", "RecoverWhenScanning",
       "NtfsNotWrite", "SavePathNotWritable", "SaveScanWhenScanning", "Continue", "RetScan", "IsContinue", "Prompt",
       "FileIsNoExists", "HasUpdate", "NotUpdate", "inputSuggest", "suggestOK", "suggestFail",
       "SelectPhotoNum", "ErrNetworkLost"}},

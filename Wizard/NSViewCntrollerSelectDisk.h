@@ -1,0 +1,61 @@
+// Step 0 of the wizard: whole disks with their partitions beneath, the chosen one marked. It
+// follows the disk watcher's arrivals and removals.
+#pragma once
+
+#include <QLabel>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include "DiskLib/DiskManager.h"
+#include "Wizard/core/DiskListRows.h"
+
+// DiskTable over the process's DiskManager.
+class DiskManagerTable : public DiskTable {
+public:
+    explicit DiskManagerTable(DiskManager& manager) : m(manager) {}
+    std::vector<std::string> getAllBSDName() const override { return m.getAllBSDName(); }
+    DiskItemPtr getDiskItem(const std::string& n) const override { return m.getDiskItem(n); }
+    DiskItemPtr getPathDiskItem(const std::string& path) const { return m.getPathDiskItem(path); }
+
+private:
+    DiskManager& m;
+};
+
+class NSViewCntrollerSelectDisk : public QWidget, public DiskManagerDelegate {
+    Q_OBJECT
+public:
+    explicit NSViewCntrollerSelectDisk(const DiskTable& table, QWidget* parent = nullptr);
+
+    // Empties the list and fills it again after 1.0 s.
+    void reloadData();
+    // Rebuilds the rows now; keeps the choice by name when that disk is still listed.
+    void LoadSelectDiskData();
+    DiskItemPtr getSelectDiskItem() const { return m_selectDiskItem; }
+    void setLanguage(int64_t language);
+    QTreeWidget* DiskSelectOutlineView() const { return m_outline; }
+    // Middle slot of the header: true when the scan-mode step will be offered.
+    bool showsScanModeSlot() const { return m_scanModeSlot; }
+
+    void removableDiskAppeared(DiskManager*, const DiskItemPtr&, const std::string&, const std::string&,
+                               const std::string&) override;
+    void removableDiskDisappeared(DiskManager*, const std::string&, const std::string&, const std::string&) override;
+
+signals:
+    void diskListChanged();
+
+private:
+    void SelectChildDiskEvent();
+    void ShowNextImage();
+    void showMarks();
+    QTreeWidgetItem* makeItem(const SelectDiskDataModel& row);
+
+    const DiskTable& m_table;
+    std::vector<SelectDiskDataModel> m_allDiskInfo;
+    DiskItemPtr m_selectDiskItem;
+    QTreeWidget* m_outline;
+    QLabel* m_selectDiskTitle;
+    QLabel* m_scanModeTitle;
+    QLabel* m_selectFileTypeTitle;
+    bool m_scanModeSlot = true;
+    bool m_filling = false;
+};
