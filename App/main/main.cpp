@@ -2,12 +2,15 @@
 
 #include "AppInterfaceHooks.h"
 #include "Configuration.h"
+#include "ControlTweaks.h"
 #include "DiskLib/DiskManager.h"
 #include "Wizard/WizardHost.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Control-C and Control-V go to the focused text field before any window shortcut.
+    TextFieldCopyPaste::install(&app);
     // The engine reaches the interface through these from its first use on.
     installInterfaceHooks();
     Configuration::shareInstance();
