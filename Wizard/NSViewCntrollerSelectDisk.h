@@ -15,7 +15,7 @@ public:
     explicit DiskManagerTable(DiskManager& manager) : m(manager) {}
     std::vector<std::string> getAllBSDName() const override { return m.getAllBSDName(); }
     DiskItemPtr getDiskItem(const std::string& n) const override { return m.getDiskItem(n); }
-    DiskItemPtr getPathDiskItem(const std::string& path) const { return m.getPathDiskItem(path); }
+    DiskItemPtr getPathDiskItem(const std::string& path) const override { return m.getPathDiskItem(path); }
 
 private:
     DiskManager& m;
@@ -31,6 +31,8 @@ public:
     // Rebuilds the rows now; keeps the choice by name when that disk is still listed.
     void LoadSelectDiskData();
     DiskItemPtr getSelectDiskItem() const { return m_selectDiskItem; }
+    // The recovery-target rule for a folder.
+    bool isDiskWritable(const std::string& path) const { return ::isDiskWritable(m_table.getPathDiskItem(path)); }
     void setLanguage(int64_t language);
     QTreeWidget* DiskSelectOutlineView() const { return m_outline; }
     // Middle slot of the header: true when the scan-mode step will be offered.

@@ -7,6 +7,7 @@
 
 #include "Configuration.h"
 #include "NSLanguageText.h"
+#include "SyncSource/UserActionAnalysis/UserActionAnalysis.h"
 #include "Wizard/ScanResumeRecordFile.h"
 #include "Wizard/core/RestartWithRights.h"
 #include "platform/Dispatch.h"
@@ -63,6 +64,8 @@ NSViewRecoveryHead::NSViewRecoveryHead(std::unique_ptr<ScanSource> source, QWidg
     connect(&m_saveScanRecordTimer, &QTimer::timeout, this, [this] { m_core->SaveScanRecordTimerEvent(); });
 
     m_core->setRecordWriter(writeScanResumeRecord);
+    m_core->setRootCheck(UserActionAnalysis::isSudoRun);
+    m_core->setErrorReport([] { UserActionAnalysis::shareInstance().UploadLogAction(); });
     m_core->setScanOtherType([] { return Configuration::shareInstance().IsScanOtherType(); });
     displayChanged(m_core->display());
 }

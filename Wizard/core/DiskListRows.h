@@ -13,6 +13,8 @@ public:
     virtual ~DiskTable() = default;
     virtual std::vector<std::string> getAllBSDName() const = 0;
     virtual DiskItemPtr getDiskItem(const std::string& bsdName) const = 0;
+    // The disk whose mount folder leads the path, or nullptr.
+    virtual DiskItemPtr getPathDiskItem(const std::string&) const { return nullptr; }
 };
 
 struct SelectDiskDataModel {

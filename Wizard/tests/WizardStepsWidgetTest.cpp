@@ -32,6 +32,10 @@ struct FakeTable : DiskTable {
         items.erase(name);
     }
     std::vector<std::string> getAllBSDName() const override { return names; }
+    DiskItemPtr getPathDiskItem(const std::string& path) const override
+    {
+        return path.rfind("/media/ntfs/", 0) == 0 ? items.at("sda1") : nullptr;
+    }
     DiskItemPtr getDiskItem(const std::string& n) const override
     {
         auto it = items.find(n);
@@ -283,6 +287,34 @@ TEST_F(WizardWidgets, StopSheetStopsOnlyOnItsSecondButton)
         if (second->buttonRole(b) == QMessageBox::AcceptRole)
             b->click();
     EXPECT_EQ(std::count(source->calls.begin(), source->calls.end(), "stop"), 1);
+}
+
+TEST_F(WizardWidgets, RecoveryTargetOnAReadOnlyNtfsVolumeIsRefused)
+{
+    EXPECT_FALSE(host->diskStep()->isDiskWritable("/media/ntfs/out"));
+    table.items["sda1"]->MediaWritable = true;
+    EXPECT_TRUE(host->diskStep()->isDiskWritable("/media/ntfs/out"));
+    EXPECT_TRUE(host->diskStep()->isDiskWritable("/home/user/out"));
+}
+
+TEST_F(WizardWidgets, FailedDeepScanWithoutRootOffersTheRestart)
+{
+    host->head()->core().setRootCheck([] { return false; });
+    host->diskStep()->LoadSelectDiskData();
+    choose("sdb1");
+    host->Next();
+    host->Scan();
+    source->deep->deepError();
+    queue.runPending();
+    auto* offer = host->head()->findChild<QMessageBox*>("RestartOffer");
+    ASSERT_NE(offer, nullptr);
+    EXPECT_TRUE(offer->text().contains("restart the App"));
+    ASSERT_EQ(offer->buttons().size(), 2);
+    EXPECT_TRUE(host->backButton()->isEnabled());
+    for (QAbstractButton* b : offer->buttons())
+        if (offer->buttonRole(b) == QMessageBox::RejectRole)
+            b->click(); // Cancel: the program goes on
+    EXPECT_EQ(host->step(), WizardHost::ScanStep);
 }
 
 } // namespace
