@@ -1,0 +1,302 @@
+// Recovery against a plain copy of the same bytes: a synthetic FAT32 volume written into /tmp
+// holds one deleted 1 GiB file and 10,000 deleted 4 KiB files; the recovery thread's loop writes
+// them out through the FAT32 writer, and `cp --reflink=never` copies the same bytes from plain
+// files. Every run starts from a cold cache (posix_fadvise DONTNEED on the sources). The
+// `vs_cp` counter is recovery throughput over cp throughput, measured in the same run.
+// Usage: bench_recovery
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/ProcessRunner.h"
+#include "platform/RawDevice.h"
+#include "Results/recovery/RecoveryJob.h"
+#include "ScanLib/ScanFAT32.h"
+
+namespace {
+
+constexpr uint32_t kClusterSize = 4096;
+constexpr uint64_t kBigSize = 1ull << 30;
+constexpr uint32_t kBigClusters = static_cast<uint32_t>(kBigSize / kClusterSize);
+constexpr uint32_t kSmallFiles = 10000;
+constexpr uint32_t kSmallSize = 4096;
+constexpr uint32_t kSmallFolderClusters = (kSmallFiles + 2) * 32 / kClusterSize + 1;
+constexpr uint32_t kRootCluster = 2;
+constexpr uint32_t kSmallFolder = 3;
+constexpr uint32_t kBigStart = kSmallFolder + kSmallFolderClusters;
+constexpr uint32_t kSmallStart = kBigStart + kBigClusters + 1; // one free cluster after the big file
+constexpr uint32_t kClusters = kSmallStart + kSmallFiles + 16;
+constexpr uint32_t kReserved = 32;
+constexpr uint32_t kFATSectors = (kClusters + 2) * 4 / 512 + 1;
+constexpr uint64_t kDataOffset = (kReserved + 2ull * kFATSectors) * 512;
+
+const std::string kImage = "/tmp/velmor-bench-recovery.img";
+const std::string kSource = "/tmp/velmor-bench-recovery-src";
+const std::string kOut = "/tmp/velmor-bench-recovery-out";
+
+void put16(uint8_t* p, uint16_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+void put32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+void entry(uint8_t* e, const char* name11, uint8_t attr, uint32_t cluster, uint32_t size)
+{
+    std::memcpy(e, name11, 11);
+    e[11] = attr;
+    put16(e + 20, static_cast<uint16_t>(cluster >> 16));
+    put16(e + 24, 0x5A21);
+    put16(e + 26, static_cast<uint16_t>(cluster));
+    put32(e + 28, size);
+}
+
+// Bytes that do not compress or repeat by cluster: what a photo collection looks like to a copy.
+void fill(std::vector<uint8_t>& buf, uint64_t seed)
+{
+    uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
+    for (size_t i = 0; i + 8 <= buf.size(); i += 8) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        std::memcpy(&buf[i], &x, 8);
+    }
+}
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& data)
+{
+    platform::FileDescriptor fd(::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644));
+    platform::pwriteFull(fd.get(), data.data(), data.size(), 0);
+    ::fsync(fd.get());
+}
+
+void dropCache(const std::string& path)
+{
+    platform::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.valid()) {
+        ::fdatasync(fd.get());
+        ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
+    }
+}
+
+std::string smallName(uint32_t i)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "F%05u.BIN", i);
+    return name;
+}
+
+// The volume and the plain copies of its files, written once per process.
+void prepare()
+{
+    static bool done = [] {
+        ::mkdir(kSource.c_str(), 0755);
+        ::mkdir((kSource + "/small").c_str(), 0755);
+        platform::FileDescriptor img(::open(kImage.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600));
+        std::vector<uint8_t> boot(512, 0);
+        put16(&boot[11], 512);
+        boot[13] = kClusterSize / 512;
+        put16(&boot[14], kReserved);
+        boot[16] = 2;
+        put32(&boot[32], static_cast<uint32_t>(kDataOffset / 512) + kClusters * (kClusterSize / 512));
+        put32(&boot[36], kFATSectors);
+        put32(&boot[44], kRootCluster);
+        std::memcpy(&boot[82], "FAT32   ", 8);
+        put16(&boot[510], 0xAA55);
+        platform::pwriteFull(img.get(), boot.data(), boot.size(), 0);
+
+        std::vector<uint8_t> fat(size_t(kFATSectors) * 512, 0);
+        put32(&fat[0], 0x0FFFFFF8);
+        put32(&fat[4], 0x0FFFFFFF);
+        put32(&fat[kRootCluster * 4], 0x0FFFFFFF);
+        for (uint32_t c = kSmallFolder; c < kSmallFolder + kSmallFolderClusters; ++c)
+            put32(&fat[size_t(c) * 4], c + 1 < kSmallFolder + kSmallFolderClusters ? c + 1 : 0x0FFFFFFF);
+        for (int copy = 0; copy < 2; ++copy)
+            platform::pwriteFull(img.get(), fat.data(), fat.size(), (kReserved + int64_t(copy) * kFATSectors) * 512);
+        const auto clusterAt = [](uint32_t c) { return static_cast<int64_t>(kDataOffset + uint64_t(c - 2) * kClusterSize); };
+
+        std::vector<uint8_t> root(kClusterSize, 0);
+        entry(&root[0], "\xE5IG     BIN", 0x20, kBigStart, static_cast<uint32_t>(kBigSize));
+        entry(&root[32], "SMALL      ", 0x10, kSmallFolder, 0);
+        platform::pwriteFull(img.get(), root.data(), root.size(), clusterAt(kRootCluster));
+
+        std::vector<uint8_t> folder(size_t(kSmallFolderClusters) * kClusterSize, 0);
+        entry(&folder[0], ".          ", 0x10, kSmallFolder, 0);
+        entry(&folder[32], "..         ", 0x10, 0, 0);
+        std::vector<uint8_t> small(kSmallSize);
+        for (uint32_t i = 0; i < kSmallFiles; ++i) {
+            char name[12];
+            std::snprintf(name, sizeof name, "\xE5%05u  BIN", i);
+            entry(&folder[size_t(i + 2) * 32], name, 0x20, kSmallStart + i, kSmallSize);
+            fill(small, i + 1);
+            platform::pwriteFull(img.get(), small.data(), small.size(), clusterAt(kSmallStart + i));
+            writeFile(kSource + "/small/" + smallName(i), small);
+        }
+        platform::pwriteFull(img.get(), folder.data(), folder.size(), clusterAt(kSmallFolder));
+
+        platform::FileDescriptor big(::open((kSource + "/big.bin").c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644));
+        std::vector<uint8_t> piece(32u << 20);
+        for (uint64_t at = 0; at < kBigSize; at += piece.size()) {
+            fill(piece, 1000003 + at);
+            platform::pwriteFull(img.get(), piece.data(), piece.size(), clusterAt(kBigStart) + static_cast<int64_t>(at));
+            platform::pwriteFull(big.get(), piece.data(), piece.size(), static_cast<int64_t>(at));
+        }
+        ::ftruncate(img.get(), static_cast<off_t>(kDataOffset + uint64_t(kClusters) * kClusterSize));
+        ::fsync(img.get());
+        ::fsync(big.get());
+        return true;
+    }();
+    static_cast<void>(done);
+}
+
+class Collector : public DeletedFileDelegate {
+public:
+    void scanProgress(uint64_t, uint64_t, const std::string&) override {}
+    void addDeletedFile(const DeletedFilePtr& f) override { files.push_back(f); }
+    std::vector<DeletedFilePtr> files;
+};
+
+// Keeps the per-file log lines out of the table.
+struct Quiet {
+    Quiet() : out(::dup(1)), err(::dup(2))
+    {
+        std::fflush(nullptr);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::close(null);
+    }
+    ~Quiet()
+    {
+        std::fflush(nullptr);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::close(out);
+        ::close(err);
+    }
+    int out, err;
+};
+
+DiskItemPtr benchDisk()
+{
+    auto disk = std::make_shared<DiskItem>();
+    disk->BsdName = "benchrecovery";
+    disk->VolumeKind = "msdos";
+    disk->VolumeType = "MS-DOS (FAT32)";
+    disk->MediaBlockSize = 512;
+    return disk;
+}
+
+// The deleted files of the volume: the big one, or the 10,000 small ones.
+std::vector<NSFileDataPtr> entries(bool big)
+{
+    platform::setDevicePathOverride("benchrecovery", kImage);
+    Collector c;
+    {
+        Quiet quiet;
+        ScanFAT32 scan;
+        scan.delegate = &c;
+        scan.scan("benchrecovery", "", "/");
+    }
+    std::vector<NSFileDataPtr> out;
+    for (const DeletedFilePtr& f : c.files) {
+        if ((f->FileSize == kBigSize) != big)
+            continue;
+        auto e = std::make_shared<NSFileData>();
+        e->_DeletedFile = f;
+        e->FileName = f->FileName;
+        out.push_back(e);
+    }
+    return out;
+}
+
+void removeOutput()
+{
+    platform::runProcess({"rm", "-rf", "--", kOut});
+}
+
+double seconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+void run(benchmark::State& state, bool big)
+{
+    prepare();
+    const std::vector<NSFileDataPtr> files = entries(big);
+    if (files.size() != (big ? 1u : kSmallFiles)) {
+        state.SkipWithError("the scan did not find the files of the volume");
+        return;
+    }
+    const uint64_t bytes = big ? kBigSize : uint64_t(kSmallFiles) * kSmallSize;
+    const std::vector<std::string> cpArgs =
+        big ? std::vector<std::string>{"cp", "--reflink=never", "--", kSource + "/big.bin", kOut + "/"}
+            : std::vector<std::string>{"cp", "-r", "--reflink=never", "--", kSource + "/small", kOut + "/"};
+    double recoverTime = 0, cpTime = 0;
+    for (auto _ : state) {
+        removeOutput();
+        ::mkdir(kOut.c_str(), 0755);
+        dropCache(kImage);
+        auto t0 = std::chrono::steady_clock::now();
+        RecoveryReport report;
+        {
+            Quiet quiet;
+            RecoveryJob job(RecoveryRequest{files, kOut, true, benchDisk()}, std::make_shared<EngineRecoveryWriters>(nullptr));
+            report = job.run();
+        }
+        const double r = seconds(std::chrono::steady_clock::now() - t0);
+        if (report.written != files.size()) {
+            state.SkipWithError("the recovery did not write every file");
+            return;
+        }
+        recoverTime += r;
+        state.SetIterationTime(r);
+
+        removeOutput();
+        ::mkdir(kOut.c_str(), 0755);
+        if (big) {
+            dropCache(kSource + "/big.bin");
+        } else {
+            for (uint32_t i = 0; i < kSmallFiles; ++i)
+                dropCache(kSource + "/small/" + smallName(i));
+        }
+        t0 = std::chrono::steady_clock::now();
+        const platform::ProcessResult cp = platform::runProcess(cpArgs);
+        cpTime += seconds(std::chrono::steady_clock::now() - t0);
+        if (!cp.started || cp.exitCode != 0) {
+            state.SkipWithError("cp failed");
+            return;
+        }
+    }
+    removeOutput();
+    const double n = static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(bytes * state.iterations()));
+    state.counters["recovery_MB/s"] = bytes * n / recoverTime / 1e6;
+    state.counters["cp_MB/s"] = bytes * n / cpTime / 1e6;
+    state.counters["vs_cp"] = cpTime / recoverTime;
+}
+
+void BM_RecoverOneGiBFile(benchmark::State& state)
+{
+    run(state, true);
+}
+BENCHMARK(BM_RecoverOneGiBFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Recover10000SmallFiles(benchmark::State& state)
+{
+    run(state, false);
+}
+BENCHMARK(BM_Recover10000SmallFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
