@@ -36,7 +36,7 @@ NSViewControllerScanFile::NSViewControllerScanFile(QWidget* parent) : QWidget(pa
     m_filter.SaveScanAllFileTypeDictionary();
 }
 
-void NSViewControllerScanFile::begin(const DiskItemPtr& disk, int64_t mode, const std::vector<std::string>& categories)
+void NSViewControllerScanFile::StartSearchFile(const DiskItemPtr& disk, int64_t mode, const std::vector<std::string>& categories)
 {
     m_scanDisk = disk;
     m_scanMode = mode;

@@ -19,7 +19,9 @@ public:
     void ClearData() {}
     // Shows the texts the callbacks wrote since the last tick (every 0.1 s while a scan runs).
     void UpdataSearchProgress();
-    void begin(const DiskItemPtr& disk, int64_t mode, const std::vector<std::string>& categories);
+    // Fills the texts for a scan of that disk and starts the 0.1 s updates; the scan itself is
+    // started and followed by the result page's header.
+    void StartSearchFile(const DiskItemPtr& disk, int64_t mode, const std::vector<std::string>& categories);
 
     void scanProgress(uint64_t done, uint64_t total, const std::string& dir) override;
     void addDeletedFile(const DeletedFilePtr& file) override;

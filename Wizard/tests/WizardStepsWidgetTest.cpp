@@ -289,6 +289,23 @@ TEST_F(WizardWidgets, StopSheetStopsOnlyOnItsSecondButton)
     EXPECT_EQ(std::count(source->calls.begin(), source->calls.end(), "stop"), 1);
 }
 
+TEST_F(WizardWidgets, LegacyScanPageCountsAndShowsItsTexts)
+{
+    NSViewControllerScanFile page;
+    page.StartSearchFile(table.items["sda1"], 0, {"IMAGE"});
+    auto f = std::make_shared<DeletedFile>();
+    f->FileName = "a.jpg";
+    page.addDeletedFile(f);
+    f = std::make_shared<DeletedFile>();
+    f->FileName = "b.mp3";
+    page.addDeletedFile(f);
+    EXPECT_EQ(page.ScanFileNum(), 2);
+    EXPECT_EQ(page.ScanFileNotNum(), 1);
+    page.deepScanBytes(1500000000, 3000000000ull, 4);
+    page.UpdataSearchProgress();
+    EXPECT_TRUE(page.ScanFileText()->text().contains("1.50 GB")) << page.ScanFileText()->text().toStdString();
+}
+
 TEST_F(WizardWidgets, RecoveryTargetOnAReadOnlyNtfsVolumeIsRefused)
 {
     EXPECT_FALSE(host->diskStep()->isDiskWritable("/media/ntfs/out"));
