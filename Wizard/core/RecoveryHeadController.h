@@ -45,7 +45,8 @@ std::unique_ptr<ScanSource> makeScanManagerSource();
 using TreeRoots = std::vector<NSTreeListFilePtr>;
 
 // The result page. Both calls arrive on the main thread; RefreshScanFile runs under the header's
-// lock, so the page may read the trees freely until it returns.
+// lock, so the page may read the trees freely until it returns, but must not call the header's
+// counters or withTrees from inside it (the lock is not recursive).
 class NSViewRecoveryHeadDelegate {
 public:
     virtual ~NSViewRecoveryHeadDelegate() = default;
