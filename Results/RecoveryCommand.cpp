@@ -143,7 +143,11 @@ RecoveryCommand::RecoveryCommand(std::unique_ptr<RecoveryDialogs> dialogs, NSRec
         m_window->StartRecoveryFile(r.files, r.target, r.createFolders, m_page, r.disk);
     };
     services.openFolder = [this](const std::string& folder) { m_openFolder(folder); };
-    services.checkTarget = [this](const std::string& folder, const DiskItem& disk) { return m_check(folder, disk); };
+    services.checkTarget = [this](const std::string& folder, const DiskItem& disk) {
+        if (m_isDiskWritable && !m_isDiskWritable(folder))
+            return TargetVolumeCheck::Verdict::NtfsNotWritable;
+        return m_check(folder, disk);
+    };
     m_flow = std::make_unique<RecoveryCommandFlow>(*m_dialogs, std::move(services));
 }
 
@@ -186,6 +190,11 @@ void RecoveryCommand::setTargetCheck(std::function<TargetVolumeCheck::Verdict(co
 void RecoveryCommand::setOpenFolder(std::function<void(const std::string&)> open)
 {
     m_openFolder = std::move(open);
+}
+
+void RecoveryCommand::setDiskWritable(std::function<bool(const std::string&)> isDiskWritable)
+{
+    m_isDiskWritable = std::move(isDiskWritable);
 }
 
 bool RecoveryCommand::CheckSavePathIsDiskPath(const std::string& path)

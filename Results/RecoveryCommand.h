@@ -57,6 +57,9 @@ public:
     void setUsageSink(std::function<void(const UsageEvent&)> sink);
     void setTargetCheck(std::function<TargetVolumeCheck::Verdict(const std::string&, const DiskItem&)> check);
     void setOpenFolder(std::function<void(const std::string&)> open);
+    // The disk list step's answer for a folder (NO: an NTFS volume that cannot be written),
+    // asked before the folder checks; by default every folder passes it.
+    void setDiskWritable(std::function<bool(const std::string& path)> isDiskWritable);
 
     // The main window's checks and the end of a recovery.
     bool CheckSavePathIsDiskPath(const std::string& path);
@@ -80,4 +83,5 @@ private:
     std::function<void(const UsageEvent&)> m_usageSink;
     std::function<TargetVolumeCheck::Verdict(const std::string&, const DiskItem&)> m_check;
     std::function<void(const std::string&)> m_openFolder;
+    std::function<bool(const std::string&)> m_isDiskWritable;
 };

@@ -35,7 +35,8 @@ struct ScriptedDialogs : RecoveryDialogs {
         folders.pop_front();
         return f;
     }
-    void refuseTarget(TargetVolumeCheck::Verdict) override {}
+    std::vector<TargetVolumeCheck::Verdict> refusals;
+    void refuseTarget(TargetVolumeCheck::Verdict why) override { refusals.push_back(why); }
     bool warnSameVolume() override { return true; }
     bool showFinishReport(const RecoveryReport& r) override
     {
@@ -130,6 +131,18 @@ TEST_F(RecoveryCommandTest, AWholeRunEndsInTheFinishReport)
     ASSERT_GE(usage.size(), 2u);
     EXPECT_EQ(usage[0].code, "EXFAT");
     EXPECT_EQ(usage[1], (UsageEvent{"RecoverCount", 2, false, ""}));
+}
+
+TEST_F(RecoveryCommandTest, TheDiskStepRefusesAnUnwritableNtfsFolderFirst)
+{
+    testsupport::TempDir other;
+    command->setDiskWritable([&](const std::string& path) { return path != other.path(); });
+    dialogs->folders = {other.path(), out.path()};
+    EXPECT_EQ(command->RecoveryEvent({deepEntry("a.png")}, disk, nullptr), kRecoveryConfirmShown);
+    EXPECT_EQ(dialogs->refusals, std::vector<TargetVolumeCheck::Verdict>{TargetVolumeCheck::Verdict::NtfsNotWritable});
+    writers->open = true;
+    ASSERT_TRUE(waitFor([&] { return dialogs->finishes == 1; }));
+    EXPECT_EQ(dialogs->last.target, out.path());
 }
 
 TEST_F(RecoveryCommandTest, StopEndsAtTheNextFileAndStillReports)

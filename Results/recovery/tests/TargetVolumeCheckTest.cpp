@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/ProcessRunner.h"
 #include "Results/recovery/TargetVolumeCheck.h"
 #include "testsupport/TestImages.h"
 
@@ -184,6 +185,43 @@ TEST(TargetVolumeCheck, RealReadOnlyMount)
     ::umount(dir.path().c_str());
     EXPECT_EQ(verdict, TargetVolumeCheck::Verdict::NotWritable);
     EXPECT_EQ(check.check(dir.path(), scanned("sdz", "")), TargetVolumeCheck::Verdict::Fine);
+}
+
+// A real loop device with a file system mounted on a temporary folder, when root may make one.
+TEST(TargetVolumeCheck, RealLoopMountIsTheScannedVolume)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    testsupport::TempDir dir;
+    const std::string image = dir.file("volume.img");
+    const std::string mountPoint = dir.file("mnt");
+    ::mkdir(mountPoint.c_str(), 0755);
+    {
+        std::ofstream(image).close();
+    }
+    if (::truncate(image.c_str(), 8 << 20) != 0)
+        GTEST_SKIP() << "no image";
+    if (platform::runProcess({"mkfs.ext4", "-q", "-F", image}).exitCode != 0)
+        GTEST_SKIP() << "no mkfs.ext4 here";
+    const auto loop = platform::runProcess({"losetup", "-f", "--show", image});
+    if (loop.exitCode != 0 || loop.output.rfind("/dev/", 0) != 0)
+        GTEST_SKIP() << "no loop device here";
+    const std::string device = loop.output.substr(0, loop.output.find('\n'));
+    if (platform::runProcess({"mount", device, mountPoint}).exitCode != 0) {
+        platform::runProcess({"losetup", "-d", device});
+        GTEST_SKIP() << "cannot mount here";
+    }
+    ::mkdir((mountPoint + "/Restore").c_str(), 0755);
+    const TargetVolumeCheck check;
+    const std::string name = device.substr(5);
+    const bool onIt = check.onScannedVolume(mountPoint + "/Restore", scanned(name, ""));
+    const bool elsewhere = check.onScannedVolume(dir.path(), scanned(name, ""));
+    const auto held = check.devicesHolding(mountPoint + "/Restore");
+    platform::runProcess({"umount", mountPoint});
+    platform::runProcess({"losetup", "-d", device});
+    EXPECT_TRUE(onIt);
+    EXPECT_FALSE(elsewhere);
+    EXPECT_EQ(held, std::set<std::string>{name});
 }
 
 } // namespace
