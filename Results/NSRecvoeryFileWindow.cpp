@@ -198,6 +198,13 @@ void NSRecvoeryFileWindow::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
+void NSRecvoeryFileWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        UpdateViewDarkAqua();
+    QWidget::changeEvent(event);
+}
+
 bool NSRecvoeryFileWindow::stopForQuit(std::chrono::milliseconds wait)
 {
     m_quitting = true;

@@ -78,7 +78,8 @@ RecoveryReport RecoveryJob::run()
         std::string failedFolder;
         const PlaceResult placed = target.place(*entry, m_request.createFolders, place, failedFolder);
         bool written = false;
-        int error = 0;
+        // A folder that could not be made on a full disk ends the run like a failed write.
+        int error = placed == PlaceResult::TypeFolderFailed || placed == PlaceResult::PathFolderFailed ? errno : 0;
         if (placed == PlaceResult::TypeFolderFailed) {
             logLine("【日志】[恢复文件]创建子文件夹失败！[" + failedFolder + "]");
         } else if (placed == PlaceResult::PathFolderFailed) {

@@ -8,7 +8,9 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/Dispatch.h"
 #include "platform/RawDevice.h"
@@ -183,6 +185,32 @@ TEST_F(RecoveryFromImage, DeepHitsGoToTypeFoldersWithFreeNames)
         const std::string path = out.file(type + "/" + name);
         EXPECT_EQ(testsupport::crc32OfFile(path), crcs[e->_DeepScanFile->Base + e->_DeepScanFile->Offset]) << path;
     }
+}
+
+TEST_F(RecoveryFromImage, AFullTargetDiskEndsTheRun)
+{
+    testsupport::TempDir small;
+    if (::geteuid() != 0 || ::mount("velmor", small.path().c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no tmpfs mount here";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount(path.c_str()); }
+    } unmount{small.path()};
+    if (!scan("deepscan", "velmorrec_full", true))
+        GTEST_SKIP() << "deepscan is not in testdata/images";
+    std::vector<NSFileDataPtr> entries;
+    for (int round = 0; round < 10; ++round)
+        for (const DeepScanFilePtr& h : collector.hits) {
+            auto e = std::make_shared<NSFileData>();
+            e->_DeepScanFile = h;
+            e->FileName = "F." + h->Extname;
+            entries.push_back(e);
+        }
+    const RecoveryReport report = recover(entries, small.path(), false);
+    EXPECT_TRUE(report.diskFull);
+    EXPECT_GT(report.written, 0u);
+    EXPECT_LT(report.handled, entries.size());
+    EXPECT_EQ(report.handled, report.written + report.failed);
 }
 
 } // namespace
