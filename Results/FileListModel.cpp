@@ -1,5 +1,7 @@
 #include "Results/FileListModel.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 
 #include "App/core/StringHelpers.h"
@@ -18,10 +20,12 @@ void FileListModel::reload()
     endResetModel();
 }
 
-void FileListModel::marksChanged()
+void FileListModel::marksChanged(int first, int last)
 {
-    if (size() > 0)
-        emit dataChanged(index(0, ListName), index(size() - 1, ListName), {Qt::CheckStateRole});
+    first = std::max(first, 0);
+    last = std::min(last, size() - 1);
+    if (first <= last)
+        emit dataChanged(index(first, ListName), index(last, ListName), {Qt::CheckStateRole});
 }
 
 void FileListModel::setTitles(const QStringList& titles)

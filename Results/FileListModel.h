@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -20,7 +21,9 @@ public:
     // The shown list was replaced.
     void reload();
     // The selection changed: the boxes are read again.
-    void marksChanged();
+    // The selection changed: the boxes of rows first to last are read again (the views draw
+    // the others from the model when they come into view).
+    void marksChanged(int first = 0, int last = INT_MAX);
     void setTitles(const QStringList& titles);
     NSFileDataPtr entry(int row) const;
     int size() const { return m_list ? static_cast<int>(m_list->size()) : 0; }

@@ -273,8 +273,7 @@ void NSViewControllerRecovery::RefreshScanFile(const std::vector<NSTreeListFileP
     if (shownChanged)
         reloadDataFileList(false);
     else {
-        m_fileListModel->marksChanged();
-        m_thumbnailModel->marksChanged();
+        marksInView();
         updateHeaderBoxes();
     }
     ShowSelectRecoveryPrompt();
@@ -316,12 +315,35 @@ void NSViewControllerRecovery::reloadDataFileList(bool scrollToTop)
     }
 }
 
+void NSViewControllerRecovery::marksInView()
+{
+    // Only the rows and tiles in view are told; the rest read the selection when drawn.
+    auto range = [](QAbstractItemView* view, int size) {
+        QRect area = view->viewport()->rect();
+        QModelIndex first = view->indexAt(area.topLeft() + QPoint(1, 1));
+        QModelIndex last = view->indexAt(area.bottomRight() - QPoint(1, 1));
+        int a = first.isValid() ? first.row() : 0;
+        // Past the last item indexAt finds nothing; a screen holds far fewer than 256 tiles.
+        int b = last.isValid() ? last.row() : a + 256;
+        return std::pair<int, int>(a, std::min(size - 1, std::max(a, b) + 64));
+    };
+    if (m_ShowFileList->isVisible()) {
+        auto [a, b] = range(m_ShowFileList, m_fileListModel->size());
+        m_fileListModel->marksChanged(a, b);
+    }
+    m_ShowFileList->viewport()->update();
+    if (m_ShowThumbnailList->isVisible()) {
+        auto [a, b] = range(m_ShowThumbnailList, m_thumbnailModel->size());
+        m_thumbnailModel->marksChanged(a, b);
+    }
+    m_ShowThumbnailList->viewport()->update();
+}
+
 void NSViewControllerRecovery::afterSelectionChange()
 {
     for (NSViewOutlineView* t : m_trees)
         t->CheckAllSelect();
-    m_fileListModel->marksChanged();
-    m_thumbnailModel->marksChanged();
+    marksInView();
     updateHeaderBoxes();
     ShowSelectRecoveryPrompt();
 }

@@ -134,6 +134,7 @@ private:
     void buildLayout();
     void reloadDataFileList(bool scrollToTop);
     void afterSelectionChange();
+    void marksInView();
     void updateHeaderBoxes();
     void ShowSelectRecoveryPrompt();
     void ShowTypeBtColor();

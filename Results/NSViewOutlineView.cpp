@@ -75,3 +75,17 @@ void NSViewOutlineView::setDark(bool dark)
     p.setColor(QPalette::Text, dark ? QColor(Qt::white) : QColor(Qt::black));
     setPalette(p);
 }
+
+void NSViewOutlineView::CheckAllSelect()
+{
+    if (!isVisible()) {
+        viewport()->update();
+        return;
+    }
+    const int bottom = viewport()->height();
+    for (QModelIndex i = indexAt(QPoint(1, 1)); i.isValid(); i = indexBelow(i)) {
+        emit m_model->dataChanged(i, i, {Qt::CheckStateRole});
+        if (visualRect(i).top() > bottom)
+            break;
+    }
+}

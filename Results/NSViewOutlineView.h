@@ -14,7 +14,9 @@ public:
     ResultTreeModel* model() const { return m_model; }
     // The tree copy was replaced: reload, opening again the nodes that were open.
     void LoadData();
-    void CheckAllSelect() { m_model->marksChanged(); }
+    // The selection changed: the boxes of the rows in view are read again; the others are read
+    // when they come into view.
+    void CheckAllSelect();
     void setDark(bool dark);
 
 signals:

@@ -1,5 +1,7 @@
 #include "Results/ThumbnailListModel.h"
 
+#include <algorithm>
+
 ThumbnailListModel::ThumbnailListModel(const ResultPageState& state, QObject* parent)
     : QAbstractListModel(parent), m_state(state), m_list(state.shownList())
 {
@@ -13,10 +15,12 @@ void ThumbnailListModel::reload()
     endResetModel();
 }
 
-void ThumbnailListModel::marksChanged()
+void ThumbnailListModel::marksChanged(int first, int last)
 {
-    if (size() > 0)
-        emit dataChanged(index(0), index(size() - 1), {Qt::CheckStateRole});
+    first = std::max(first, 0);
+    last = std::min(last, size() - 1);
+    if (first <= last)
+        emit dataChanged(index(first), index(last), {Qt::CheckStateRole});
 }
 
 NSFileDataPtr ThumbnailListModel::entry(int row) const

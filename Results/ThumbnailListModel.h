@@ -5,6 +5,7 @@
 
 #include <QAbstractListModel>
 #include <cstdint>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -16,7 +17,9 @@ public:
     explicit ThumbnailListModel(const ResultPageState& state, QObject* parent = nullptr);
 
     void reload();
-    void marksChanged();
+    // The selection changed: the boxes of rows first to last are read again (the views draw
+    // the others from the model when they come into view).
+    void marksChanged(int first = 0, int last = INT_MAX);
     NSFileDataPtr entry(int row) const;
     int size() const { return m_list ? static_cast<int>(m_list->size()) : 0; }
     uint64_t generation() const { return m_generation; }

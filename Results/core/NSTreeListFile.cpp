@@ -16,6 +16,7 @@ bool FileSelection::live(const std::pair<NSFileDataPtr, uint64_t>& e) const
 
 bool FileSelection::add(const NSFileDataPtr& f)
 {
+    compact();
     if (!f || !m_index.insert(f.get(), m_stamp + 1))
         return false;
     m_order.emplace_back(f, ++m_stamp);
@@ -24,6 +25,7 @@ bool FileSelection::add(const NSFileDataPtr& f)
 
 void FileSelection::addAll(std::vector<NSFileDataPtr>&& list)
 {
+    compact();
     m_index.reserve(m_index.size() + list.size());
     m_order.reserve(m_order.size() + list.size());
     for (size_t i = 0; i < list.size(); ++i) {
@@ -39,12 +41,20 @@ bool FileSelection::remove(const NSFileData* f)
 {
     if (!m_index.erase(f))
         return false;
-    // Removal is lazy: the ordered list is compacted once half of it is stale.
-    if (++m_removed > m_order.size() / 2) {
+    if (m_index.empty())
+        clear();
+    else
+        ++m_removed;
+    return true;
+}
+
+void FileSelection::compact()
+{
+    // Removal is lazy: the ordered list is compacted before it grows, once half of it is stale.
+    if (m_removed > 1024 && m_removed > m_order.size() / 2) {
         std::erase_if(m_order, [this](const auto& e) { return !live(e); });
         m_removed = 0;
     }
-    return true;
 }
 
 void FileSelection::clear()

@@ -23,6 +23,16 @@ public:
     // Every entry of the list in its order, those already selected left where they are.
     void addAll(std::vector<NSFileDataPtr>&& list);
     bool remove(const NSFileData* f);    // false when not selected
+    // Every entry of the list moves to the end in list order: those not yet selected join, and
+    // onNew is called with each of them; those already selected only move. ahead is called with
+    // entries a few places further on, so the caller can start loading what onNew will read.
+    template <typename OnNew, typename Ahead>
+    void appendAll(const std::vector<NSFileDataPtr>& list, OnNew&& onNew, Ahead&& ahead);
+    template <typename OnNew>
+    void appendAll(const std::vector<NSFileDataPtr>& list, OnNew&& onNew)
+    {
+        appendAll(list, onNew, [](const NSFileData*) {});
+    }
     void clear();
     size_t size() const { return m_index.size(); }
     bool empty() const { return m_index.empty(); }
@@ -37,7 +47,33 @@ private:
     uint64_t m_stamp = 0;
     size_t m_removed = 0;
     bool live(const std::pair<NSFileDataPtr, uint64_t>& e) const;
+    void compact();
 };
+
+template <typename OnNew, typename Ahead>
+void FileSelection::appendAll(const std::vector<NSFileDataPtr>& list, OnNew&& onNew, Ahead&& ahead)
+{
+    compact();
+    m_index.reserve(m_index.size() + list.size());
+    m_order.reserve(m_order.size() + list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i + 16 < list.size())
+            m_index.prefetch(list[i + 16].get());
+        if (i + 8 < list.size())
+            ahead(list[i + 8].get());
+        const NSFileDataPtr& f = list[i];
+        if (!f)
+            continue;
+        if (m_index.insert(f.get(), m_stamp + 1)) {
+            onNew(*f);
+        } else {
+            // Already selected: the old place in the ordered list goes stale.
+            *m_index.find(f.get()) = m_stamp + 1;
+            ++m_removed;
+        }
+        m_order.emplace_back(f, ++m_stamp);
+    }
+}
 
 class NSTreeListFile;
 using NSTreeListFilePtr = std::shared_ptr<NSTreeListFile>;

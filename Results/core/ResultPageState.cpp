@@ -5,16 +5,6 @@
 #include "App/core/StringHelpers.h"
 #include "App/core/TextFormat.h"
 
-namespace {
-
-const std::vector<NSFileDataPtr>& emptyList()
-{
-    static const std::vector<NSFileDataPtr> empty;
-    return empty;
-}
-
-} // namespace
-
 void ResultPageState::startScan(int64_t scanMode)
 {
     m_scanMode = scanMode;
@@ -38,11 +28,12 @@ bool ResultPageState::refresh(const std::vector<NSTreeListFilePtr>& pathRoots,
     // Wholly selected means every root was marked on before this refresh (new roots are off);
     // no roots at all counts as wholly selected.
     bool allSelected = true;
+    const std::vector<int32_t>& oldMarks = marks(m_treeMode);
     for (const auto& r : *roots[cur]) {
         if (!r)
             continue;
         uint32_t old = m_trees[cur] ? m_trees[cur]->find(r.get()) : ResultTreeSnapshot::npos;
-        if (old == ResultTreeSnapshot::npos || m_marks[cur][old] != 1) {
+        if (old == ResultTreeSnapshot::npos || oldMarks[old] != 1) {
             allSelected = false;
             break;
         }
@@ -52,7 +43,8 @@ bool ResultPageState::refresh(const std::vector<NSTreeListFilePtr>& pathRoots,
     m_allMode = m_treeMode;
     if (allSelected) {
         m_selection.clear();
-        m_selection.addAll(std::vector<NSFileDataPtr>(m_trees[cur]->files()));
+        m_selectedBytes = 0;
+        m_selection.appendAll(m_trees[cur]->allFiles(), [this](const NSFileData& f) { m_selectedBytes += EntrySize(f); });
     }
     recomputeMarks();
     const NSTreeListFile* clicked = m_clicked[cur];
@@ -65,9 +57,39 @@ bool ResultPageState::refresh(const std::vector<NSTreeListFilePtr>& pathRoots,
     return true;
 }
 
+namespace {
+
+// Loads an entry and then its record ahead of use: size sums over a million entries otherwise
+// wait on two cache misses each.
+inline void prefetchEntry(const NSFileData* f, bool record)
+{
+    if (!f)
+        return;
+    if (!record) {
+        __builtin_prefetch(f);
+        return;
+    }
+    if (f->_DeletedFile)
+        __builtin_prefetch(f->_DeletedFile.get());
+    else if (f->_DeepScanFile)
+        __builtin_prefetch(f->_DeepScanFile.get());
+}
+
+} // namespace
+
+const std::vector<int32_t>& ResultPageState::marks(int64_t mode) const
+{
+    size_t i = index(mode);
+    if (m_marksStale[i]) {
+        m_marks[i] = m_trees[i] ? ResultTreeMarks::compute(*m_trees[i], m_selection) : std::vector<int32_t>{};
+        m_marksStale[i] = false;
+    }
+    return m_marks[i];
+}
+
 int32_t ResultPageState::mark(int64_t mode, uint32_t node) const
 {
-    const auto& m = m_marks[index(mode)];
+    const auto& m = marks(mode);
     return node < m.size() ? m[node] : 0;
 }
 
@@ -114,10 +136,12 @@ void ResultPageState::selectNode(int64_t mode, uint32_t node, bool on)
     if (!t || node >= t->nodes().size())
         return;
     const auto& n = t->node(node);
-    for (size_t i = n.ownBegin; i < n.subtreeEnd; ++i)
-        m_selection.remove(t->files()[i].get());
-    if (on)
-        m_selection.addAll(t->subtreeFiles(node));
+    if (on) {
+        m_selection.appendAll(t->subtreeFiles(node), [this](const NSFileData& f) { m_selectedBytes += EntrySize(f); });
+    } else {
+        for (size_t i = n.ownBegin; i < n.subtreeEnd; ++i)
+            remove(t->files()[i]);
+    }
     recomputeMarks();
 }
 
@@ -125,57 +149,92 @@ void ResultPageState::addFile(const NSFileDataPtr& file)
 {
     if (!file)
         return;
-    m_selection.add(file);
+    add(file);
     recomputeMarks();
 }
 
 void ResultPageState::removeFile(const NSFileData* file)
 {
-    m_selection.remove(file);
+    remove(file);
     recomputeMarks();
+}
+
+void ResultPageState::add(const NSFileDataPtr& f)
+{
+    if (m_selection.add(f))
+        m_selectedBytes += EntrySize(*f);
+}
+
+void ResultPageState::remove(const NSFileData* f)
+{
+    if (f && m_selection.remove(f))
+        m_selectedBytes -= EntrySize(*f);
 }
 
 void ResultPageState::selectShown(bool on)
 {
-    for (const auto& f : *m_shown)
-        m_selection.remove(f.get());
-    if (on)
-        m_selection.addAll(std::vector<NSFileDataPtr>(*m_shown));
+    const auto& shown = *m_shown;
+    const size_t n = shown.size();
+    if (on) {
+        size_t i = 0;
+        m_selection.appendAll(
+            shown, [this](const NSFileData& f) { m_selectedBytes += EntrySize(f); },
+            [&](const NSFileData* f) {
+                prefetchEntry(f, false);
+                if (i + 16 < n)
+                    prefetchEntry(shown[i + 16].get(), false);
+                prefetchEntry(f, true);
+                ++i;
+            });
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            if (i + 24 < n)
+                prefetchEntry(shown[i + 24].get(), false);
+            if (i + 16 < n) {
+                m_selection.prefetch(shown[i + 16].get());
+                prefetchEntry(shown[i + 16].get(), true);
+            }
+            remove(shown[i].get());
+        }
+    }
     recomputeMarks();
+    if (!shown.empty())
+        m_headerKnown = on ? 1 : 0;
 }
 
 void ResultPageState::search(const std::string& text)
 {
-    if (text.empty())
-        setShown(allFiles());
+    const TreePtr& t = m_trees[index(m_allMode)];
+    if (!t)
+        setShown({});
+    else if (text.empty())
+        setShown(t->allFiles());
     else
-        setShown(SearchByName(allFiles(), text));
+        setShown(SearchByName(*t, text));
 }
 
-const std::vector<NSFileDataPtr>& ResultPageState::allFiles() const
+std::vector<NSFileDataPtr> ResultPageState::allFiles() const
 {
     const TreePtr& t = m_trees[index(m_allMode)];
-    return t ? t->files() : emptyList();
+    return t ? t->allFiles() : std::vector<NSFileDataPtr>{};
 }
 
 std::optional<int32_t> ResultPageState::headerState() const
 {
     if (m_shown->empty())
         return std::nullopt;
+    if (m_headerKnown != -2)
+        return m_headerKnown;
+    const auto& shown = *m_shown;
     size_t selected = 0;
-    for (const auto& f : *m_shown)
-        selected += m_selection.contains(f.get()) ? 1 : 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (i + 16 < shown.size())
+            m_selection.prefetch(shown[i + 16].get());
+        selected += m_selection.contains(shown[i].get()) ? 1 : 0;
+    }
     if (selected == m_shown->size())
         return 1;
     return selected == 0 ? 0 : -1;
-}
-
-uint64_t ResultPageState::selectedBytes() const
-{
-    uint64_t total = 0;
-    for (const auto& f : m_selection.list())
-        total += EntrySize(*f);
-    return total;
 }
 
 ResultPageState::Prompt ResultPageState::prompt(const std::string& format) const
@@ -195,18 +254,21 @@ void ResultPageState::clear()
         m.clear();
     m_clicked = {};
     m_selection.clear();
+    m_selectedBytes = 0;
     setShown({});
+    recomputeMarks();
 }
 
 void ResultPageState::recomputeMarks()
 {
-    for (size_t i = 0; i < 3; ++i)
-        m_marks[i] = m_trees[i] ? ResultTreeMarks::compute(*m_trees[i], m_selection) : std::vector<int32_t>{};
+    m_marksStale = {true, true, true};
+    m_headerKnown = -2;
 }
 
 void ResultPageState::setShown(std::vector<NSFileDataPtr> list)
 {
     m_shown = std::make_shared<const std::vector<NSFileDataPtr>>(std::move(list));
+    m_headerKnown = -2;
 }
 
 bool NameMatches(const std::string& name, const std::string& text)
@@ -222,6 +284,16 @@ std::vector<NSFileDataPtr> SearchByName(const std::vector<NSFileDataPtr>& files,
     for (const auto& f : files)
         if (f && NameMatches(f->FileName, text))
             out.push_back(f);
+    return out;
+}
+
+std::vector<NSFileDataPtr> SearchByName(const ResultTreeSnapshot& tree, const std::string& text)
+{
+    std::vector<NSFileDataPtr> out;
+    const auto& files = tree.files();
+    for (size_t i = 0; i < files.size(); ++i)
+        if (files[i] && NameMatches(files[i]->FileName, text))
+            out.push_back(tree.entry(i));
     return out;
 }
 

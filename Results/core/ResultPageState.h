@@ -34,7 +34,9 @@ public:
                  const std::vector<NSTreeListFilePtr>& timeRoots);
 
     const TreePtr& tree(int64_t mode) const { return m_trees[index(mode)]; }
-    const std::vector<int32_t>& marks(int64_t mode) const { return m_marks[index(mode)]; }
+    // Marks are worked out when first asked for after a change, so a tree that is not shown
+    // costs nothing.
+    const std::vector<int32_t>& marks(int64_t mode) const;
     int32_t mark(int64_t mode, uint32_t node) const;
     // The label of a tree row: the name, and in the type and time trees the entry count.
     std::string rowLabel(int64_t mode, uint32_t node) const;
@@ -56,7 +58,8 @@ public:
 
     const std::vector<NSFileDataPtr>& shown() const { return *m_shown; }
     std::shared_ptr<const std::vector<NSFileDataPtr>> shownList() const { return m_shown; }
-    const std::vector<NSFileDataPtr>& allFiles() const;
+    // Every file of the tree the shown list was last taken from.
+    std::vector<NSFileDataPtr> allFiles() const;
     const FileSelection& selection() const { return m_selection; }
     bool isSelected(const NSFileData* f) const { return m_selection.contains(f); }
 
@@ -64,7 +67,7 @@ public:
     // (the box then keeps its state).
     std::optional<int32_t> headerState() const;
     // Bytes of the selection: the deleted file's size, or the deep hit's.
-    uint64_t selectedBytes() const;
+    uint64_t selectedBytes() const { return m_selectedBytes; }
     // The prompt text from the "SelectRecoveryPrompt" format, with the count and the size text.
     struct Prompt {
         std::string text, count, size;
@@ -77,6 +80,8 @@ public:
 
 private:
     void recomputeMarks();
+    void add(const NSFileDataPtr& f);
+    void remove(const NSFileData* f);
     void setShown(std::vector<NSFileDataPtr> list);
     std::vector<NSFileDataPtr> clickList(int64_t mode, uint32_t node) const;
     std::vector<NSFileDataPtr> selectList(int64_t mode, uint32_t node) const;
@@ -84,7 +89,11 @@ private:
     int64_t m_scanMode = 0;
     int64_t m_treeMode = PathTree;
     std::array<TreePtr, 3> m_trees;
-    std::array<std::vector<int32_t>, 3> m_marks;
+    mutable std::array<std::vector<int32_t>, 3> m_marks;
+    mutable std::array<bool, 3> m_marksStale{true, true, true};
+    uint64_t m_selectedBytes = 0;
+    // The header box state when an operation fixed it (-2: work it out from the shown list).
+    int32_t m_headerKnown = -2;
     std::array<const NSTreeListFile*, 3> m_clicked{}; // the live node last clicked, per tree
     int64_t m_allMode = PathTree; // the tree whose files allFiles() gives, as last refreshed or clicked
     std::shared_ptr<const std::vector<NSFileDataPtr>> m_shown = std::make_shared<std::vector<NSFileDataPtr>>();
@@ -94,6 +103,7 @@ private:
 // Byte containment of the search: case-sensitive, no normalisation; an empty name never matches.
 bool NameMatches(const std::string& name, const std::string& text);
 std::vector<NSFileDataPtr> SearchByName(const std::vector<NSFileDataPtr>& files, const std::string& text);
+std::vector<NSFileDataPtr> SearchByName(const ResultTreeSnapshot& tree, const std::string& text);
 
 // The scan start point rounded down to the disk's block size; a block size of 0 counts as 512.
 int64_t AlignStartPoint(int64_t start, uint64_t blockSize);

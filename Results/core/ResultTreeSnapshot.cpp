@@ -1,5 +1,7 @@
 #include "Results/core/ResultTreeSnapshot.h"
 
+#include <algorithm>
+
 std::shared_ptr<const ResultTreeSnapshot> ResultTreeSnapshot::take(const std::vector<NSTreeListFilePtr>& roots)
 {
     auto snap = std::make_shared<ResultTreeSnapshot>();
@@ -8,7 +10,7 @@ std::shared_ptr<const ResultTreeSnapshot> ResultTreeSnapshot::take(const std::ve
         if (r)
             total += r->subtreeFileCount();
     snap->m_files.reserve(total);
-    snap->m_keep = roots;
+    snap->m_keep = std::make_shared<const std::vector<NSTreeListFilePtr>>(roots);
 
     // Depth-first without recursion: a deep path tree from a hostile volume must not exhaust the
     // stack. Each frame is a live node and the index of its next child to visit.
@@ -27,7 +29,8 @@ std::shared_ptr<const ResultTreeSnapshot> ResultTreeSnapshot::take(const std::ve
         n.parent = parent;
         n.row = row;
         n.ownBegin = snap->m_files.size();
-        snap->m_files.insert(snap->m_files.end(), live->ArrFile().begin(), live->ArrFile().end());
+        for (const auto& f : live->ArrFile())
+            snap->m_files.push_back(f.get());
         n.ownEnd = snap->m_files.size();
         snap->m_nodes.push_back(std::move(n));
         snap->m_bySource.emplace(live, index);
@@ -63,16 +66,28 @@ std::shared_ptr<const ResultTreeSnapshot> ResultTreeSnapshot::take(const std::ve
     return snap;
 }
 
+std::vector<NSFileDataPtr> ResultTreeSnapshot::slice(size_t begin, size_t end) const
+{
+    std::vector<NSFileDataPtr> out;
+    end = std::min(end, m_files.size());
+    if (begin >= end)
+        return out;
+    out.reserve(end - begin);
+    for (size_t i = begin; i < end; ++i)
+        out.emplace_back(m_keep, m_files[i]);
+    return out;
+}
+
 std::vector<NSFileDataPtr> ResultTreeSnapshot::ownFiles(uint32_t node) const
 {
     const Node& n = m_nodes[node];
-    return {m_files.begin() + n.ownBegin, m_files.begin() + n.ownEnd};
+    return slice(n.ownBegin, n.ownEnd);
 }
 
 std::vector<NSFileDataPtr> ResultTreeSnapshot::subtreeFiles(uint32_t node) const
 {
     const Node& n = m_nodes[node];
-    return {m_files.begin() + n.ownBegin, m_files.begin() + n.subtreeEnd};
+    return slice(n.ownBegin, n.subtreeEnd);
 }
 
 uint32_t ResultTreeSnapshot::find(const NSTreeListFile* source) const
@@ -89,8 +104,11 @@ std::vector<int32_t> ResultTreeMarks::compute(const ResultTreeSnapshot& tree, co
     // prefix[i]: selected entries among files()[0, i).
     std::vector<uint32_t> prefix(tree.m_files.size() + 1, 0);
     uint32_t count = 0;
-    for (size_t i = 0; i < tree.m_files.size(); ++i) {
-        count += selection.contains(tree.m_files[i].get()) ? 1 : 0;
+    const size_t n = tree.m_files.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 16 < n)
+            selection.prefetch(tree.m_files[i + 16]);
+        count += selection.contains(tree.m_files[i]) ? 1 : 0;
         prefix[i + 1] = count;
     }
     for (size_t i = 0; i < tree.m_nodes.size(); ++i) {

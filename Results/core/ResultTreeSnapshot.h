@@ -1,7 +1,9 @@
 // A copy of one result tree taken while the scan controller holds its lock, so the tree views,
 // clicks and selection marks never read a tree the scan thread is filing into. The entries are
 // laid out in one flat list in the order AllFile gives them (a node's own entries, then each
-// child's block), so a node's own list and its whole subtree are both slices of it.
+// child's block), so a node's own list and its whole subtree are both slices of it. The flat
+// list holds plain addresses: the copy keeps the roots (and so every entry) alive, and the
+// entries it hands out share the copy's ownership, so a refresh costs no count per entry.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +37,10 @@ public:
     const Node& node(uint32_t index) const { return m_nodes[index]; }
     const std::vector<uint32_t>& roots() const { return m_roots; }
     // Every entry of the tree, the roots' AllFile lists one after the other.
-    const std::vector<NSFileDataPtr>& files() const { return m_files; }
+    const std::vector<NSFileData*>& files() const { return m_files; }
+    std::vector<NSFileDataPtr> allFiles() const { return slice(0, m_files.size()); }
+    NSFileDataPtr entry(size_t i) const { return NSFileDataPtr(m_keep, m_files[i]); }
+    std::vector<NSFileDataPtr> slice(size_t begin, size_t end) const;
     std::vector<NSFileDataPtr> ownFiles(uint32_t node) const;
     std::vector<NSFileDataPtr> subtreeFiles(uint32_t node) const;
     uint64_t subtreeCount(uint32_t node) const { return m_nodes[node].subtreeEnd - m_nodes[node].ownBegin; }
@@ -46,9 +51,11 @@ private:
     friend class ResultTreeMarks;
     std::vector<Node> m_nodes;
     std::vector<uint32_t> m_roots;
-    std::vector<NSFileDataPtr> m_files;
+    std::vector<NSFileData*> m_files;
     std::unordered_map<const NSTreeListFile*, uint32_t> m_bySource;
-    std::vector<NSTreeListFilePtr> m_keep; // keeps the live nodes alive, so identities stay unique
+    // The roots: they keep the live nodes and their entries alive, so addresses stay valid and
+    // identities unique.
+    std::shared_ptr<const std::vector<NSTreeListFilePtr>> m_keep;
 };
 
 // The check-box marks of one snapshot's nodes, recomputed from a selection: a node is 1 when
