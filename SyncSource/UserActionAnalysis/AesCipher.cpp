@@ -215,9 +215,13 @@ int AesSetDecryptKey(const uint8_t* key, size_t keyLength, Context& ctx)
     return Ok;
 }
 
-void AesEncryptBlock(const KeySchedule& ks, uint8_t block[16])
+namespace {
+// One pass of the cipher with the round tables. The forward rows shift left (state columns
+// c + 1, c + 2, c + 3), the inverse rows right (c + 3, c + 2, c + 1).
+void runRounds(const KeySchedule& ks, uint8_t block[16], const uint32_t (&table)[4][256], const uint8_t (&last)[256],
+               bool inverse)
 {
-    const Tables& t = tables();
+    const int o1 = inverse ? 3 : 1, o3 = inverse ? 1 : 3;
     const int rounds = ks.nk + 6;
     uint32_t s[4], n[4];
     load(block, s);
@@ -225,36 +229,28 @@ void AesEncryptBlock(const KeySchedule& ks, uint8_t block[16])
         s[c] ^= ks.words[c];
     for (int r = 1; r < rounds; ++r) {
         for (int c = 0; c < 4; ++c)
-            n[c] = t.fwd[0][s[c] >> 24] ^ t.fwd[1][(s[(c + 1) & 3] >> 16) & 0xFF] ^
-                   t.fwd[2][(s[(c + 2) & 3] >> 8) & 0xFF] ^ t.fwd[3][s[(c + 3) & 3] & 0xFF] ^ ks.words[4 * r + c];
+            n[c] = table[0][s[c] >> 24] ^ table[1][(s[(c + o1) & 3] >> 16) & 0xFF] ^
+                   table[2][(s[(c + 2) & 3] >> 8) & 0xFF] ^ table[3][s[(c + o3) & 3] & 0xFF] ^ ks.words[4 * r + c];
         std::memcpy(s, n, sizeof s);
     }
     for (int c = 0; c < 4; ++c)
-        n[c] = word(t.sbox[s[c] >> 24], t.sbox[(s[(c + 1) & 3] >> 16) & 0xFF], t.sbox[(s[(c + 2) & 3] >> 8) & 0xFF],
-                    t.sbox[s[(c + 3) & 3] & 0xFF]) ^
+        n[c] = word(last[s[c] >> 24], last[(s[(c + o1) & 3] >> 16) & 0xFF], last[(s[(c + 2) & 3] >> 8) & 0xFF],
+                    last[s[(c + o3) & 3] & 0xFF]) ^
                ks.words[4 * rounds + c];
     store(n, block);
+}
+} // namespace
+
+void AesEncryptBlock(const KeySchedule& ks, uint8_t block[16])
+{
+    const Tables& t = tables();
+    runRounds(ks, block, t.fwd, t.sbox, false);
 }
 
 void AesDecryptBlock(const KeySchedule& ks, uint8_t block[16])
 {
     const Tables& t = tables();
-    const int rounds = ks.nk + 6;
-    uint32_t s[4], n[4];
-    load(block, s);
-    for (int c = 0; c < 4; ++c)
-        s[c] ^= ks.words[c];
-    for (int r = 1; r < rounds; ++r) {
-        for (int c = 0; c < 4; ++c)
-            n[c] = t.rev[0][s[c] >> 24] ^ t.rev[1][(s[(c + 3) & 3] >> 16) & 0xFF] ^
-                   t.rev[2][(s[(c + 2) & 3] >> 8) & 0xFF] ^ t.rev[3][s[(c + 1) & 3] & 0xFF] ^ ks.words[4 * r + c];
-        std::memcpy(s, n, sizeof s);
-    }
-    for (int c = 0; c < 4; ++c)
-        n[c] = word(t.inv[s[c] >> 24], t.inv[(s[(c + 3) & 3] >> 16) & 0xFF], t.inv[(s[(c + 2) & 3] >> 8) & 0xFF],
-                    t.inv[s[(c + 1) & 3] & 0xFF]) ^
-               ks.words[4 * rounds + c];
-    store(n, block);
+    runRounds(ks, block, t.rev, t.inv, true);
 }
 
 void aes_mode_init(int32_t mode, int32_t padding, const uint8_t* iv, Context& ctx)
@@ -277,13 +273,17 @@ int aes_encrypt_reset(Context& ctx)
 
 int aes_decrypt_reset(Context& ctx) { return aes_encrypt_reset(ctx); }
 
-int aes_encrypt_update(Context& ctx, const uint8_t* in, size_t inLength, uint8_t* out, size_t& outLength)
+namespace {
+// The update step of both directions. Encryption keeps at most 15 bytes pending; decryption
+// always keeps the last block (1 to 16 bytes) for the final step, which checks its padding.
+int update(Context& ctx, const uint8_t* in, size_t inLength, uint8_t* out, size_t& outLength, bool encrypt)
 {
     outLength = 0;
     if (!validModes(ctx))
         return ErrModeOrBuffer;
+    const size_t keep = encrypt ? 15 : 16; // most bytes that may stay pending
     const size_t total = ctx.pendingCount + inLength;
-    if (total <= 15) {
+    if (total <= keep) {
         if (inLength)
             std::memcpy(ctx.pending + ctx.pendingCount, in, inLength);
         ctx.pendingCount = static_cast<uint32_t>(total);
@@ -291,12 +291,13 @@ int aes_encrypt_update(Context& ctx, const uint8_t* in, size_t inLength, uint8_t
     }
     if (sameBuffer(in, inLength, out))
         return ErrModeOrBuffer;
+    auto process = encrypt ? encryptOne : decryptOne;
     size_t used = 16 - ctx.pendingCount;
     std::memcpy(ctx.pending + ctx.pendingCount, in, used);
-    encryptOne(ctx, ctx.pending, out);
+    process(ctx, ctx.pending, out);
     outLength = 16;
-    while (inLength - used >= 16) {
-        encryptOne(ctx, in + used, out + outLength);
+    while (inLength - used > keep) {
+        process(ctx, in + used, out + outLength);
         used += 16;
         outLength += 16;
     }
@@ -304,34 +305,16 @@ int aes_encrypt_update(Context& ctx, const uint8_t* in, size_t inLength, uint8_t
     std::memcpy(ctx.pending, in + used, ctx.pendingCount);
     return Ok;
 }
+} // namespace
+
+int aes_encrypt_update(Context& ctx, const uint8_t* in, size_t inLength, uint8_t* out, size_t& outLength)
+{
+    return update(ctx, in, inLength, out, outLength, true);
+}
 
 int aes_decrypt_update(Context& ctx, const uint8_t* in, size_t inLength, uint8_t* out, size_t& outLength)
 {
-    outLength = 0;
-    if (!validModes(ctx))
-        return ErrModeOrBuffer;
-    const size_t total = ctx.pendingCount + inLength;
-    if (total <= 16) {
-        if (inLength)
-            std::memcpy(ctx.pending + ctx.pendingCount, in, inLength);
-        ctx.pendingCount = static_cast<uint32_t>(total);
-        return Ok;
-    }
-    if (sameBuffer(in, inLength, out))
-        return ErrModeOrBuffer;
-    size_t used = 16 - ctx.pendingCount;
-    std::memcpy(ctx.pending + ctx.pendingCount, in, used);
-    decryptOne(ctx, ctx.pending, out);
-    outLength = 16;
-    // The last block stays pending for the final step, which checks its padding.
-    while (inLength - used > 16) {
-        decryptOne(ctx, in + used, out + outLength);
-        used += 16;
-        outLength += 16;
-    }
-    ctx.pendingCount = static_cast<uint32_t>(inLength - used);
-    std::memcpy(ctx.pending, in + used, ctx.pendingCount);
-    return Ok;
+    return update(ctx, in, inLength, out, outLength, false);
 }
 
 int aes_encrypt_final(Context& ctx, uint8_t* out, size_t& outLength)
