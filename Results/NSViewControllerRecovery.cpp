@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <unordered_set>
 
+#include "App/Appearance.h"
 #include "App/NSLanguageText.h"
 #include "App/QtStringHelpers.h"
 #include "Results/FileListModel.h"
@@ -27,7 +28,6 @@
 namespace {
 
 const QColor kAccent(0, 136, 211);
-const QColor kDarkBackground(33, 34, 35);
 
 QString tr8(const std::string& s)
 {
@@ -214,10 +214,13 @@ void NSViewControllerRecovery::buildLayout()
             &NSViewControllerRecovery::cancelHiddenTiles);
 }
 
-void NSViewControllerRecovery::setScanHeader(QWidget* header)
+void NSViewControllerRecovery::setScanHeader(QWidget* header, RecoveryHeadController* controller)
 {
     if (header)
         m_headerSlot->addWidget(header);
+    m_ScanFileView = controller;
+    if (controller)
+        controller->setDelegate(this);
 }
 
 void NSViewControllerRecovery::setThumbnailReaders(std::function<ThumbnailReaders(const DiskItemPtr&)> make)
@@ -238,7 +241,8 @@ NSViewOutlineView* NSViewControllerRecovery::treeView(int64_t mode) const
 
 void NSViewControllerRecovery::StartSearchFile(const DiskItemPtr& disk, int64_t mode,
                                                const std::vector<std::string>& categories, int64_t startPoint,
-                                               int64_t endPoint, uint64_t offset)
+                                               int64_t endPoint, uint64_t offset,
+                                               const std::optional<ScanResumeRecord>& importFileInfo)
 {
     int64_t start = AlignStartPoint(startPoint, disk ? disk->MediaBlockSize : 0);
     m_DiskItem = disk;
@@ -255,15 +259,16 @@ void NSViewControllerRecovery::StartSearchFile(const DiskItemPtr& disk, int64_t 
     m_TimeButton->setVisible(mode != 1);
     ShowSelectRecoveryPrompt();
     if (m_scanStarter)
-        m_scanStarter(ScanStart{disk, mode, categories, start, endPoint, offset});
+        m_scanStarter(ScanStart{disk, mode, categories, start, endPoint, offset, importFileInfo});
+    else if (m_ScanFileView)
+        m_ScanFileView->StartSearchFile(disk, mode, categories, start, endPoint, offset, importFileInfo);
     if (m_delegate)
         m_delegate->StartSearchFileNotify();
     UpdateViewDarkAqua();
 }
 
-void NSViewControllerRecovery::RefreshScanFile(const std::vector<NSTreeListFilePtr>& filePathData,
-                                               const std::vector<NSTreeListFilePtr>& fileTypeData,
-                                               const std::vector<NSTreeListFilePtr>& fileTimeData)
+void NSViewControllerRecovery::RefreshScanFile(TreeRoots& filePathData, TreeRoots& fileTypeData,
+                                               TreeRoots& fileTimeData)
 {
     // The only place the live trees are read: the scan controller holds its lock meanwhile.
     bool shownChanged = m_state.refresh(filePathData, fileTypeData, fileTimeData);
@@ -301,6 +306,8 @@ void NSViewControllerRecovery::ClearData()
         t->LoadData();
     reloadDataFileList(true);
     ShowSelectRecoveryPrompt();
+    if (m_ScanFileView)
+        m_ScanFileView->ClearData();
 }
 
 void NSViewControllerRecovery::reloadDataFileList(bool scrollToTop)
@@ -497,13 +504,13 @@ void NSViewControllerRecovery::cancelHiddenTiles()
 
 bool NSViewControllerRecovery::isDark() const
 {
-    return palette().color(QPalette::Window).lightness() < 128;
+    return !isLightAppearance(this);
 }
 
 void NSViewControllerRecovery::UpdateViewDarkAqua()
 {
     bool dark = isDark();
-    QColor background = dark ? kDarkBackground : QColor(Qt::white);
+    QColor background = dark ? darkPanelColour() : QColor(Qt::white);
     setBackground(m_ShowThumbnailList, background);
     setBackground(m_ShowFileList, background);
     for (NSViewOutlineView* t : m_trees)
@@ -513,7 +520,7 @@ void NSViewControllerRecovery::UpdateViewDarkAqua()
     m_ShowThumbnailList->viewport()->update();
 }
 
-void NSViewControllerRecovery::setLanguage(int64_t)
+void NSViewControllerRecovery::setLanguage(int64_t language)
 {
     auto text = [](const char* key) { return tr8(NSLanguageText::RecoveryView(key)); };
     m_Search->setPlaceholderText(text("Search"));
@@ -529,6 +536,8 @@ void NSViewControllerRecovery::setLanguage(int64_t)
     m_ListButton->setText(text("ListMode"));
     m_SwitchDeepScanButton->setText(text("SwitchDeepScanBt"));
     ShowSelectRecoveryPrompt();
+    if (m_ScanFileView)
+        m_ScanFileView->setLanguage(language);
     ShowTypeBtColor();
     // White file views until the next appearance update, in every appearance.
     setBackground(m_ShowThumbnailList, Qt::white);

@@ -8,14 +8,15 @@
 #include <QCheckBox>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "DiskLib/DiskItem.h"
 #include "Results/core/ResultPageState.h"
-#include "Results/core/ResultRefreshTarget.h"
 #include "Results/core/ThumbnailPlan.h"
+#include "Wizard/core/RecoveryHeadController.h"
 
 class QLabel;
 class QLineEdit;
@@ -50,7 +51,7 @@ protected:
     void nextCheckState() override;
 };
 
-class NSViewControllerRecovery : public QWidget, public ResultRefreshTarget {
+class NSViewControllerRecovery : public QWidget, public NSViewRecoveryHeadDelegate {
     Q_OBJECT
 public:
     // What a new scan hands on to the scan header, with the start point already aligned.
@@ -60,24 +61,27 @@ public:
         std::vector<std::string> categories;
         int64_t startPoint = 0, endPoint = 0;
         uint64_t offset = 0;
+        std::optional<ScanResumeRecord> importFileInfo;
     };
 
     explicit NSViewControllerRecovery(QWidget* parent = nullptr);
     ~NSViewControllerRecovery() override;
 
     void setDelegate(NSViewControllerRecoveryDelegate* delegate) { m_delegate = delegate; }
-    // The scan header (the scan controller's view) shown on top of the page.
-    void setScanHeader(QWidget* header);
-    // Where a new scan is handed on (the scan header starts it).
+    // The scan header shown on top of the page and its controller, which starts the scans and
+    // hands the trees over; the page becomes the controller's delegate.
+    void setScanHeader(QWidget* header, RecoveryHeadController* controller);
+    // Where a new scan is handed on instead of the controller (tests).
     void setScanStarter(std::function<void(const ScanStart&)> starter) { m_scanStarter = std::move(starter); }
     // Stand-ins for the medium in tests; by default the disk's writers and the coordinator.
     void setThumbnailReaders(std::function<ThumbnailReaders(const DiskItemPtr&)> make);
 
     void StartSearchFile(const DiskItemPtr& disk, int64_t mode, const std::vector<std::string>& categories,
-                         int64_t startPoint, int64_t endPoint, uint64_t offset);
-    void RefreshScanFile(const std::vector<NSTreeListFilePtr>& filePathData,
-                         const std::vector<NSTreeListFilePtr>& fileTypeData,
-                         const std::vector<NSTreeListFilePtr>& fileTimeData) override;
+                         int64_t startPoint, int64_t endPoint, uint64_t offset,
+                         const std::optional<ScanResumeRecord>& importFileInfo = std::nullopt);
+    // NSViewRecoveryHeadDelegate: the controller holds its lock during RefreshScanFile, the only
+    // place the page reads the live trees.
+    void RefreshScanFile(TreeRoots& filePathData, TreeRoots& fileTypeData, TreeRoots& fileTimeData) override;
     void CompleteScanFile() override;
     void ClearData();
     void setLanguage(int64_t language);
@@ -144,6 +148,7 @@ private:
     ResultPageState m_state;
     NSViewControllerRecoveryDelegate* m_delegate = nullptr;
     std::function<void(const ScanStart&)> m_scanStarter;
+    RecoveryHeadController* m_ScanFileView = nullptr;
     std::function<ThumbnailReaders(const DiskItemPtr&)> m_makeReaders;
     DiskItemPtr m_DiskItem;
     std::shared_ptr<RecoverFileDeletel> m_RecoverFileDeletel;

@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <unordered_set>
 
+#include "App/Appearance.h"
+
 NSViewOutlineView::NSViewOutlineView(const ResultPageState& state, int64_t treeMode, QWidget* parent)
     : QTreeView(parent), m_state(state), m_model(new ResultTreeModel(state, treeMode, this))
 {
@@ -71,7 +73,7 @@ void NSViewOutlineView::LoadData()
 void NSViewOutlineView::setDark(bool dark)
 {
     QPalette p = palette();
-    p.setColor(QPalette::Base, dark ? QColor(33, 34, 35) : QColor(Qt::white));
+    p.setColor(QPalette::Base, dark ? darkPanelColour() : QColor(Qt::white));
     p.setColor(QPalette::Text, dark ? QColor(Qt::white) : QColor(Qt::black));
     setPalette(p);
 }
