@@ -37,8 +37,11 @@ QString tr8(const std::string& s)
 void setBackground(QWidget* w, const QColor& c)
 {
     QPalette p = w->palette();
+    const bool dark = c.lightness() < 128;
     p.setColor(QPalette::Base, c);
-    p.setColor(QPalette::Text, c.lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black));
+    p.setColor(QPalette::Text, dark ? QColor(Qt::white) : QColor(Qt::black));
+    // Check box outlines are drawn from the window colour; keep them visible on a dark list.
+    p.setColor(QPalette::Window, dark ? QColor(150, 150, 152) : QColor(239, 239, 239));
     w->setPalette(p);
 }
 

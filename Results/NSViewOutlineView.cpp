@@ -75,6 +75,8 @@ void NSViewOutlineView::setDark(bool dark)
     QPalette p = palette();
     p.setColor(QPalette::Base, dark ? darkPanelColour() : QColor(Qt::white));
     p.setColor(QPalette::Text, dark ? QColor(Qt::white) : QColor(Qt::black));
+    // Check box outlines are drawn from the window colour; keep them visible on a dark list.
+    p.setColor(QPalette::Window, dark ? QColor(150, 150, 152) : QColor(239, 239, 239));
     setPalette(p);
 }
 

@@ -116,6 +116,12 @@ void RecoveryFileThumbnailItem::paint(QPainter* painter, const QStyleOptionViewI
                 (m_model->isSelected(entry.get()) ? QStyle::State_On : QStyle::State_Off);
     box.fontMetrics = option.fontMetrics;
     box.palette = option.palette;
+    if (m_dark) {
+        box.palette.setColor(QPalette::Base, QColor(60, 60, 62));
+        box.palette.setColor(QPalette::Window, QColor(150, 150, 152));
+        box.palette.setColor(QPalette::WindowText, Qt::white);
+        box.palette.setColor(QPalette::ButtonText, Qt::white);
+    }
     int indicator = QApplication::style()->pixelMetric(QStyle::PM_IndicatorWidth, &box) + 6;
     box.text = option.fontMetrics.elidedText(QString::fromStdString(entry->FileName), Qt::ElideMiddle,
                                              box.rect.width() - indicator);
