@@ -419,3 +419,18 @@ TEST_F(PageTest, ScreenshotInBothAppearances)
         }
     }
 }
+
+TEST_F(PageTest, LanguageSwitchLeavesTheFileViewsWhiteUntilTheNextAppearanceUpdate)
+{
+    QPalette dark = QApplication::style()->standardPalette();
+    dark.setColor(QPalette::Window, QColor(40, 40, 42));
+    page->setPalette(dark);
+    page->UpdateViewDarkAqua();
+    EXPECT_LT(page->ShowThumbnailList()->palette().color(QPalette::Base).lightness(), 128);
+    page->setLanguage(0);
+    EXPECT_EQ(page->ShowThumbnailList()->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_EQ(page->ShowFileList()->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_EQ(page->Search()->placeholderText(), "Search file names");
+    page->UpdateViewDarkAqua();
+    EXPECT_LT(page->ShowFileList()->palette().color(QPalette::Base).lightness(), 128);
+}
