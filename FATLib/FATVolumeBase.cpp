@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "FATLib/FATDirEntry.h"
 #include "platform/RawDevice.h"
 
 CFATVolumeBase::~CFATVolumeBase()
@@ -62,4 +63,19 @@ bool CFATVolumeBase::readVolume(uint64_t offset, void* buffer, size_t bytes)
 {
     return platform::preadFull(m_hVolume, buffer, bytes, static_cast<int64_t>(offset + GetBaseOffset())) ==
            static_cast<ssize_t>(bytes);
+}
+
+std::wstring CFATVolumeBase::GetLongFileName(platform::ByteView buffer, size_t index) const
+{
+    return fat::LongNameBefore(buffer, index);
+}
+
+std::string CFATVolumeBase::GetShortName(platform::ByteView entry) const
+{
+    return fat::DirEntry(entry).shortName();
+}
+
+std::string CFATVolumeBase::GetTimeString(uint16_t date, uint16_t time) const
+{
+    return fat::TimeString(date, time);
 }

@@ -22,6 +22,12 @@ public:
     uint32_t GetClusterBound() const { return m_bOpened ? m_Geometry.ClusterBound : 0; }
     const FATBootGeometry& GetGeometry() const { return m_Geometry; }
 
+    // Long name of the short entry at index of buffer (entries before it are its long-name
+    // entries), or empty.
+    std::wstring GetLongFileName(platform::ByteView buffer, size_t index) const;
+    std::string GetShortName(platform::ByteView entry) const;
+    std::string GetTimeString(uint16_t date, uint16_t time) const;
+
 protected:
     CFATVolumeBase() = default;
     using BootParser = bool (*)(platform::ByteView, FATBootGeometry&);
