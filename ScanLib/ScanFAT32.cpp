@@ -10,55 +10,15 @@
 
 namespace {
 
-bool pathExists(const std::string& path)
-{
-    struct stat st;
-    return !path.empty() && ::stat(path.c_str(), &st) == 0;
-}
-
 bool isFolderCluster(uint64_t c)
 {
     return c >= 2 && c <= 0x0FFFFFEF;
-}
-
-// Long name of the entry, else its short name widened from the volume's code page.
-std::wstring entryName(CFAT32Volume& volume, platform::ByteView window, size_t index)
-{
-    std::wstring name = volume.GetLongFileName(window, index);
-    if (name.empty())
-        name = NarrowToWideChs(volume.GetShortName(window.sub(index * fat::kDirEntrySize, fat::kDirEntrySize)));
-    return name;
 }
 
 // Bytes read at once by the formatted sweep.
 constexpr uint64_t kSweepBytes = 1 << 20;
 
 } // namespace
-
-void ScanFAT32::setProgress(uint64_t done, uint64_t total, const std::wstring& currentDir)
-{
-    if (delegate)
-        delegate->scanProgress(done, total, WStringToNSString(currentDir));
-}
-
-void ScanFAT32::reportFile(CFAT32Volume& volume, platform::ByteView window, size_t index, const std::wstring& name,
-                           const std::string& path, uint32_t startCluster, int64_t percent, bool formatted)
-{
-    const fat::DirEntry entry(window, index);
-    if (!delegate)
-        return;
-    auto file = std::make_shared<DeletedFile>();
-    file->FileName = WStringToNSString(name);
-    file->Path = path;
-    file->WriteTime = volume.GetTimeString(entry.writeDate(), entry.writeTime());
-    file->FileSize = entry.fileSize();
-    file->DeleteMark = !formatted && entry.isDeleted();
-    file->StartCluster = startCluster;
-    file->PerRecoverSuccess = percent;
-    file->FoundByFormattedScan = formatted;
-    ++FindFileCount;
-    delegate->addDeletedFile(file);
-}
 
 void ScanFAT32::scan(const std::string& bsdName, const std::string& scanPath, const std::string& rootDir)
 {
@@ -89,101 +49,51 @@ void ScanFAT32::scan(const std::string& bsdName, const std::string& scanPath, co
 bool ScanFAT32::intoDir(CFAT32Volume& volume, uint32_t cluster, const std::wstring& startDir, bool isRootDir,
                         bool parentDirIsDel)
 {
-    isPause();
-    if (isStop())
-        return false;
-    // A folder entry that leads back into a folder being walked (or ever deeper) would never end.
-    if (m_Ancestors.size() >= kMaxFolderDepth ||
-        std::find(m_Ancestors.begin(), m_Ancestors.end(), cluster) != m_Ancestors.end())
-        return false;
-    m_Ancestors.push_back(cluster);
-    struct Pop {
-        std::vector<uint32_t>& v;
-        ~Pop() { v.pop_back(); }
-    } pop{m_Ancestors};
-
-    const std::string dirText = WStringToNSString(startDir);
-    std::printf("Into DIR=%s\n", dirText.c_str());
-
-    std::vector<uint32_t> clusters;
-    if (!volume.GetFileClusterList(cluster, clusters, 0))
-        clusters.assign(1, cluster);
-
-    const uint32_t clusterSize = volume.GetClusterSize();
-    const size_t perCluster = clusterSize / fat::kDirEntrySize;
-    std::vector<uint8_t> window(size_t(clusterSize) * 2, 0);
-    const platform::ByteView view(window.data(), window.size());
-    uint16_t lastHigh = static_cast<uint16_t>(cluster >> 16);
-
-    for (size_t k = 0; k < clusters.size(); ++k) {
-        isPause();
-        if (isStop())
+    // Beyond the dot entry, the first cluster must be the one the dot entry names (its low word).
+    auto firstCluster = [cluster](platform::ByteView view, size_t perCluster, const std::string& dirText) {
+        const fat::DirEntry dot(view, perCluster);
+        if (!dot.startsWithDot()) {
+            std::printf("[Brelvast] ScanFAT32::IntoDir - invalid dir = %s.\n", dirText.c_str());
             return false;
-        if (k > 0)
-            std::copy(window.begin() + clusterSize, window.end(), window.begin());
-        if (!volume.ReadCluster(clusters[k], window.data() + clusterSize, clusterSize)) {
-            std::fill(window.begin() + clusterSize, window.end(), 0);
-            continue;
         }
-        if (k == 0 && !isRootDir) {
-            const fat::DirEntry dot(view, perCluster);
-            if (!dot.startsWithDot()) {
-                std::printf("[Brelvast] ScanFAT32::IntoDir - invalid dir = %s.\n", dirText.c_str());
-                return false;
+        return dot.lowCluster() == (cluster & 0xFFFF);
+    };
+    auto folder = [&](const fat::DirEntry& entry, const std::wstring& subDir) {
+        const bool deleted = entry.isDeleted();
+        const uint32_t c = entry.firstCluster();
+        if (entry.fileSize() == 0) {
+            intoDir(volume, c, subDir, false, deleted ? false : parentDirIsDel);
+        } else if (deleted && c > 0xFFFF) {
+            intoDir(volume, c, subDir, false, false);
+        } else if (deleted) {
+            // The high word may have been cleared: try each 64 Ki step until a folder answers.
+            for (uint64_t candidate = c; candidate <= volume.GetClusterBound(); candidate += 0x10000) {
+                if (intoDir(volume, static_cast<uint32_t>(candidate), subDir, false, true))
+                    break;
+                if (isStop())
+                    return false;
             }
-            if (dot.lowCluster() != (cluster & 0xFFFF))
-                return false;
         }
-        for (size_t i = perCluster; i < 2 * perCluster; ++i) {
-            isPause();
-            if (isStop())
-                return false;
-            const fat::DirEntry entry(view, i);
-            if (entry.isEnd())
-                break;
-            if (entry.isLongName())
-                continue;
-            const bool deleted = entry.isDeleted();
-            const uint32_t size = entry.fileSize();
-            if (entry.isDirectory()) {
-                const std::wstring name = entryName(volume, view, i);
-                if (name == L"." || name == L"..")
-                    continue;
-                const std::wstring subDir = startDir + name + L"/";
-                setProgress(FileRecordCount % 20000, subDir);
-                const uint32_t c = entry.firstCluster();
-                if (size == 0) {
-                    intoDir(volume, c, subDir, false, deleted ? false : parentDirIsDel);
-                } else if (deleted && c > 0xFFFF) {
-                    intoDir(volume, c, subDir, false, false);
-                } else if (deleted) {
-                    // The high word may have been cleared: try each 64 Ki step until a folder answers.
-                    for (uint64_t candidate = c; candidate <= volume.GetClusterBound(); candidate += 0x10000) {
-                        if (intoDir(volume, static_cast<uint32_t>(candidate), subDir, false, true))
-                            break;
-                        if (isStop())
-                            return false;
-                    }
-                }
-                continue;
-            }
-            ++FileRecordCount;
-            if (!(deleted || parentDirIsDel) || size == 0)
-                continue;
-            const std::wstring name = entryName(volume, view, i);
-            if (name.empty())
-                continue;
-            const int32_t percent = volume.GetRecoverPercent(view.sub(i * fat::kDirEntrySize, fat::kDirEntrySize));
-            setProgress(FileRecordCount % 20000, startDir);
-            uint16_t high = entry.highCluster();
-            if (high != 0)
-                lastHigh = high;
-            else
-                high = lastHigh;
-            reportFile(volume, view, i, name, dirText, uint32_t(high) << 16 | entry.lowCluster(), percent, false);
-        }
-    }
-    return true;
+        return true;
+    };
+    // A deleted file's cleared high word is taken from the last file entry of the folder that kept
+    // one, else from the folder's own cluster.
+    uint16_t lastHigh = static_cast<uint16_t>(cluster >> 16);
+    const std::string dirText = WStringToNSString(startDir);
+    auto file = [&](platform::ByteView view, size_t index) {
+        std::wstring name;
+        int32_t percent = 0;
+        if (!fileToReport(volume, view, index, startDir, parentDirIsDel, name, percent))
+            return;
+        const fat::DirEntry entry(view, index);
+        uint16_t high = entry.highCluster();
+        if (high != 0)
+            lastHigh = high;
+        else
+            high = lastHigh;
+        reportFile(volume, view, index, name, dirText, uint32_t(high) << 16 | entry.lowCluster(), percent, false);
+    };
+    return walkFolder(volume, cluster, startDir, isRootDir, firstCluster, folder, file);
 }
 
 std::wstring ScanFAT32::findParentDir(CFAT32Volume& volume, uint32_t cluster, platform::ByteView dir,

@@ -8,15 +8,12 @@
 #include <vector>
 
 #include "platform/ByteView.h"
-#include "ScanLib/ScanDelegates.h"
+#include "ScanLib/ScanFATBase.h"
 
 class CFAT32Volume;
 
-class ScanFAT32 : public ScannerBase {
+class ScanFAT32 : public ScanFATBase {
 public:
-    // Folders nested deeper than this are not walked; FAT paths are far shorter.
-    static constexpr size_t kMaxFolderDepth = 128;
-
     void scan(const std::string& bsdName, const std::string& scanPath, const std::string& rootDir);
     void formattedScan(const std::string& bsdName, const std::string& scanPath);
 
@@ -30,15 +27,7 @@ public:
     std::wstring findParentDir(CFAT32Volume& volume, uint32_t cluster, platform::ByteView dir,
                                const std::wstring& rootText);
 
-    void setProgress(uint64_t done, uint64_t total, const std::wstring& currentDir);
-    void setProgress(uint64_t done, const std::wstring& currentDir) { setProgress(done, 20000, currentDir); }
-
 private:
-    void reportFile(CFAT32Volume& volume, platform::ByteView window, size_t index, const std::wstring& name,
-                    const std::string& path, uint32_t startCluster, int64_t percent, bool formatted);
-
-    // Folders being walked, outermost first: a folder entry that points at one of them is refused.
-    std::vector<uint32_t> m_Ancestors;
     // The formatted scan's topmost lost folders, numbered by their position, and the texts of the
     // folders named so far.
     std::vector<uint32_t> m_TopFolders;
