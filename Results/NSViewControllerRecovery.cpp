@@ -250,6 +250,18 @@ void NSViewControllerRecovery::StartSearchFile(const DiskItemPtr& disk, int64_t 
     int64_t start = AlignStartPoint(startPoint, disk ? disk->MediaBlockSize : 0);
     m_DiskItem = disk;
     resetThumbnailReaders();
+    showScanStart(mode);
+    if (m_scanStarter)
+        m_scanStarter(ScanStart{disk, mode, categories, start, endPoint, offset, importFileInfo});
+    else if (m_ScanFileView)
+        m_ScanFileView->StartSearchFile(disk, mode, categories, start, endPoint, offset, importFileInfo);
+    if (m_delegate)
+        m_delegate->StartSearchFileNotify();
+    UpdateViewDarkAqua();
+}
+
+void NSViewControllerRecovery::showScanStart(int64_t mode)
+{
     m_state.startScan(mode);
     m_SwitchDeepScanButton->setVisible(mode == 0);
     m_PreviewPrompt->setVisible(mode != 0);
@@ -261,12 +273,22 @@ void NSViewControllerRecovery::StartSearchFile(const DiskItemPtr& disk, int64_t 
     m_PathButton->setVisible(mode != 1);
     m_TimeButton->setVisible(mode != 1);
     ShowSelectRecoveryPrompt();
-    if (m_scanStarter)
-        m_scanStarter(ScanStart{disk, mode, categories, start, endPoint, offset, importFileInfo});
-    else if (m_ScanFileView)
-        m_ScanFileView->StartSearchFile(disk, mode, categories, start, endPoint, offset, importFileInfo);
-    if (m_delegate)
-        m_delegate->StartSearchFileNotify();
+}
+
+void NSViewControllerRecovery::SwitchDeepScan()
+{
+    if (m_state.scanMode() != 0)
+        return;
+    // What the deleted-file scan found goes with its trees; nothing of it stays selected.
+    m_loader->cancelAll();
+    m_loader->dropPictures();
+    m_state.clear();
+    m_nSelectFileAllSize = 0;
+    for (NSViewOutlineView* t : m_trees)
+        t->LoadData();
+    showScanStart(1);
+    if (m_ScanFileView)
+        m_ScanFileView->SwitchDeepScan();
     UpdateViewDarkAqua();
 }
 

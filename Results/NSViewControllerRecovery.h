@@ -79,6 +79,9 @@ public:
     void StartSearchFile(const DiskItemPtr& disk, int64_t mode, const std::vector<std::string>& categories,
                          int64_t startPoint, int64_t endPoint, uint64_t offset,
                          const std::optional<ScanResumeRecord>& importFileInfo = std::nullopt);
+    // The switch of a deleted-file scan to a deep scan of the same disk and types: the header
+    // restarts the scan, the page starts over as a deep scan's.
+    void SwitchDeepScan();
     // NSViewRecoveryHeadDelegate: the controller holds its lock during RefreshScanFile, the only
     // place the page reads the live trees.
     void RefreshScanFile(TreeRoots& filePathData, TreeRoots& fileTypeData, TreeRoots& fileTimeData) override;
@@ -136,6 +139,7 @@ protected:
 
 private:
     void buildLayout();
+    void showScanStart(int64_t mode);
     void reloadDataFileList(bool scrollToTop);
     void afterSelectionChange();
     void marksInView();

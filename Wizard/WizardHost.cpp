@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "NSLanguageText.h"
+#include "Results/RecoveryCommand.h"
 #include "ScanLib/ScanManager.h"
 #include "Wizard/core/ScanRange.h"
 
@@ -17,18 +18,15 @@ WizardHost::WizardHost(const DiskTable& disks, std::unique_ptr<ScanSource> sourc
     m_mode = new NSViewControllerDiskScanMode;
     m_types = new NSViewControllerSelectFileType;
     m_legacy = new NSViewControllerScanFile;
-    auto* scanPage = new QWidget;
-    auto* scanLayout = new QVBoxLayout(scanPage);
     m_head = new NSViewRecoveryHead(std::move(source));
     m_head->setMinimumHeight(60);
-    m_result = new QLabel;
-    m_result->setObjectName("ResultText");
-    scanLayout->addWidget(m_head);
-    scanLayout->addWidget(m_result, 1);
+    m_page = new NSViewControllerRecovery;
+    m_page->setScanHeader(m_head, &m_head->core());
+    m_page->setDelegate(this);
     m_pages->addWidget(m_disk);
     m_pages->addWidget(m_mode);
     m_pages->addWidget(m_types);
-    m_pages->addWidget(scanPage);
+    m_pages->addWidget(m_page);
     m_pages->addWidget(m_legacy); // never shown; kept like the frame's fifth page
     layout->addWidget(m_pages, 1);
     auto* buttons = new QHBoxLayout;
@@ -36,13 +34,29 @@ WizardHost::WizardHost(const DiskTable& disks, std::unique_ptr<ScanSource> sourc
     m_next = new QPushButton(QString::fromStdString(NSLanguageText::UiText("NextBt")));
     buttons->addWidget(m_back);
     buttons->addStretch();
+    m_recover = new QPushButton(QString::fromStdString(NSLanguageText::UiText("RecoveryBt")));
+    m_recover->setObjectName("RecoverBt");
+    buttons->addWidget(m_recover);
     buttons->addWidget(m_next);
     layout->addLayout(buttons);
     connect(m_back, &QPushButton::clicked, this, &WizardHost::Back);
     connect(m_next, &QPushButton::clicked, this, &WizardHost::Next);
+    connect(m_recover, &QPushButton::clicked, this, &WizardHost::RecoverEvent);
     connect(m_disk, &NSViewCntrollerSelectDisk::diskListChanged, this, &WizardHost::diskListChanged);
-    m_head->core().setDelegate(this);
+    connect(m_page, &NSViewControllerRecovery::switchDeepScanRequested, this, [this] {
+        m_back->setEnabled(false);
+        m_page->SwitchDeepScan();
+    });
     showStep(DiskStep);
+}
+
+WizardHost::~WizardHost()
+{
+    // The shared command outlives this window; it must not call back into it.
+    if (m_fed) {
+        m_fed->setScanState(nullptr, nullptr);
+        m_fed->setDiskWritable(nullptr);
+    }
 }
 
 void WizardHost::showStep(Step s)
@@ -50,6 +64,7 @@ void WizardHost::showStep(Step s)
     m_pages->setCurrentIndex(s);
     m_back->setEnabled(s != DiskStep);
     m_next->setVisible(s != ScanStep);
+    m_recover->setVisible(s == ScanStep);
     m_next->setText(QString::fromStdString(NSLanguageText::UiText(s == FileTypeStep ? "ScanBt" : "NextBt")));
     if (s == DiskStep)
         m_disk->reloadData();
@@ -104,6 +119,8 @@ void WizardHost::Back()
         showStep(ScanModeStep);
     else {
         m_legacy->ClearData();
+        if (step() == ScanStep)
+            m_page->ClearData();
         showStep(DiskStep);
     }
 }
@@ -129,19 +146,21 @@ void WizardHost::Scan()
     }
     showStep(ScanStep);
     m_back->setEnabled(false);
-    m_result->clear();
-    m_head->core().StartSearchFile(m_chosen, mode, types, range.start, range.end, 0, std::nullopt);
+    m_page->StartSearchFile(m_chosen, mode, types, range.start, range.end, 0);
 }
 
-void WizardHost::RefreshScanFile(TreeRoots&, TreeRoots& fileTypeData, TreeRoots&)
+void WizardHost::RecoverEvent()
 {
-    uint64_t n = 0;
-    for (const auto& root : fileTypeData)
-        n += root->subtreeFileCount();
-    m_result->setText(QString::number(n));
+    RecoveryCommand& command = m_command ? *m_command : RecoveryCommand::shareInstance();
+    RecoveryHeadController& head = m_head->core();
+    command.setScanState([&head] { return head.isScanComplete(); }, [&head] { head.Pause(); });
+    command.setDiskWritable([this](const std::string& path) { return m_disk->isDiskWritable(path); });
+    m_fed = &command;
+    if (command.RecoveryEvent(m_page->state().selection().list(), m_chosen, m_page) == 1)
+        alert(NSLanguageText::TitleText("SelectRecoverFile"));
 }
 
-void WizardHost::CompleteScanFile()
+void WizardHost::EndSearchFileNotify()
 {
     m_back->setEnabled(true);
 }

@@ -1,9 +1,8 @@
-// A small host for the wizard's steps and the scan header: disk list, scan mode, file types,
-// then the scan with its header and a count of what it found. It stands in for the main
-// window's step frame until that is built.
+// A small host for the wizard's steps: disk list, scan mode, file types, then the result page
+// with the scan header on top and the recover button below. It stands in for the main window's
+// step frame until that is built.
 #pragma once
 
-#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QWidget>
@@ -12,20 +11,28 @@
 #include "Wizard/NSViewControllerDiskScanMode.h"
 #include "Wizard/NSViewControllerScanFile.h"
 #include "Wizard/NSViewControllerSelectFileType.h"
+#include "Results/NSViewControllerRecovery.h"
 #include "Wizard/NSViewRecoveryHead.h"
 
-class WizardHost : public QWidget, public NSViewRecoveryHeadDelegate {
+class RecoveryCommand;
+
+class WizardHost : public QWidget, public NSViewControllerRecoveryDelegate {
     Q_OBJECT
 public:
     enum Step { DiskStep = 0, ScanModeStep = 1, FileTypeStep = 2, ScanStep = 3 };
 
     WizardHost(const DiskTable& disks, std::unique_ptr<ScanSource> source, QWidget* parent = nullptr);
+    ~WizardHost() override;
 
     int step() const { return m_pages->currentIndex(); }
     void Next();
     void Back();
     // The Scan button of the file-type step.
     void Scan();
+    // The recover button under the result page.
+    void RecoverEvent();
+    // The recover command the button drives; by default the shared one (tests bring their own).
+    void setRecoveryCommand(RecoveryCommand* command) { m_command = command; }
     DiskItemPtr chosenDisk() const { return m_chosen; }
 
     NSViewCntrollerSelectDisk* diskStep() const { return m_disk; }
@@ -33,10 +40,10 @@ public:
     NSViewControllerSelectFileType* fileTypeStep() const { return m_types; }
     NSViewRecoveryHead* head() const { return m_head; }
     QPushButton* backButton() const { return m_back; }
-    QLabel* resultText() const { return m_result; }
+    NSViewControllerRecovery* resultPage() const { return m_page; }
+    QPushButton* recoverButton() const { return m_recover; }
 
-    void RefreshScanFile(TreeRoots& filePathData, TreeRoots& fileTypeData, TreeRoots& fileTimeData) override;
-    void CompleteScanFile() override;
+    void EndSearchFileNotify() override;
 
 private:
     void showStep(Step s);
@@ -50,9 +57,12 @@ private:
     NSViewControllerSelectFileType* m_types;
     NSViewControllerScanFile* m_legacy;
     NSViewRecoveryHead* m_head;
-    QLabel* m_result;
+    NSViewControllerRecovery* m_page;
     QPushButton* m_back;
+    QPushButton* m_recover;
     QPushButton* m_next;
     DiskItemPtr m_chosen;
+    RecoveryCommand* m_command = nullptr;
+    RecoveryCommand* m_fed = nullptr; // the command given this window's scan state
     bool m_modeStepShown = true;
 };

@@ -190,7 +190,8 @@ TEST_F(WizardWidgets, WalksDiskModeTypesAndRangeToADeepScan)
     source->deep->deepScanFile(hit);
     source->deep->deepScanRefresh();
     queue.runPending();
-    EXPECT_EQ(host->resultText()->text(), "1");
+    ASSERT_TRUE(host->resultPage()->state().tree(ResultPageState::TypeTree));
+    EXPECT_EQ(host->resultPage()->state().tree(ResultPageState::TypeTree)->files().size(), 1u);
     EXPECT_DOUBLE_EQ(host->head()->barFraction(), 0.5);
     source->deep->deepScanDiskComplete();
     queue.runPending();
