@@ -4,8 +4,8 @@
 #include "FATLib/FATDirEntry.h"
 
 namespace {
-// FAT16 logs a chain under the reader's old name and lets a link to a free cluster pass unlogged.
-constexpr FATChainMarks kFAT16Marks{0xFFFF, 0xFFF0, 0xFFF8, "CFATVolume", false};
+// FAT16 opens and logs under the reader's old name and lets a link to a free cluster pass unlogged.
+constexpr FATVariant kFAT16{ParseFAT16BootSector, 0xFFFF, 0xFFF0, 0xFFF8, "CFATVolume", false};
 
 // Names match exactly; the volume label is no folder.
 auto exactName(const std::wstring& name)
@@ -17,14 +17,8 @@ auto exactName(const std::wstring& name)
 } // namespace
 
 CFAT16Volume::CFAT16Volume(const std::string& bsdName, const std::wstring& rootPath)
-    : CFATVolumeT(kFAT16Marks, rootPath)
+    : CFATVolumeT(kFAT16, bsdName, rootPath)
 {
-    OpenVolume(bsdName);
-}
-
-bool CFAT16Volume::OpenVolume(const std::string& bsdName)
-{
-    return openDevice(bsdName, ParseFAT16BootSector, "CFATVolume");
 }
 
 int32_t CFAT16Volume::GetRecoverPercent(platform::ByteView bytes)

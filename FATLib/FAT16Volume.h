@@ -15,8 +15,6 @@ public:
     CFAT16Volume(const std::string& bsdName, const std::wstring& rootPath);
     ~CFAT16Volume() override = default;
 
-    bool OpenVolume(const std::string& bsdName);
-
     // GetFATEntry and GetFileClusterList as CFAT32Volume's, with clusters of 16 bits.
     int32_t GetRecoverPercent(platform::ByteView entry);
     // The fixed root directory (entryCount entries of 32 bytes); empty when the volume has none.

@@ -7,7 +7,7 @@
 
 namespace {
 // FAT32 entries hold 28 bits; a link to a free cluster is logged.
-constexpr FATChainMarks kFAT32Marks{0x0FFFFFFF, 0x0FFFFFF0, 0x0FFFFFF8, "CFAT32Volume", true};
+constexpr FATVariant kFAT32{ParseFAT32BootSector, 0x0FFFFFFF, 0x0FFFFFF0, 0x0FFFFFF8, "CFAT32Volume", true};
 
 std::wstring upper(std::wstring s)
 {
@@ -18,14 +18,8 @@ std::wstring upper(std::wstring s)
 } // namespace
 
 CFAT32Volume::CFAT32Volume(const std::string& bsdName, const std::wstring& rootPath)
-    : CFATVolumeT(kFAT32Marks, rootPath)
+    : CFATVolumeT(kFAT32, bsdName, rootPath)
 {
-    OpenVolume(bsdName);
-}
-
-bool CFAT32Volume::OpenVolume(const std::string& bsdName)
-{
-    return openDevice(bsdName, ParseFAT32BootSector, "CFAT32Volume");
 }
 
 int32_t CFAT32Volume::GetRecoverPercent(platform::ByteView bytes)

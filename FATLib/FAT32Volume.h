@@ -12,11 +12,8 @@
 
 class CFAT32Volume : public CFATVolumeT<uint32_t> {
 public:
-    // Opens "/dev/" + bsdName (or the image the platform layer points it at) read-only.
     CFAT32Volume(const std::string& bsdName, const std::wstring& rootPath);
     ~CFAT32Volume() override = default;
-
-    bool OpenVolume(const std::string& bsdName);
 
     // 0 to 100: how much of a directory entry's data is still where the entry says.
     int32_t GetRecoverPercent(platform::ByteView entry);

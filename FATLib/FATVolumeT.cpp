@@ -47,20 +47,20 @@ bool CFATVolumeT<ClusterT>::GetFileClusterList(Cluster first, std::vector<Cluste
         Cluster v = 0;
         if (!GetFATEntry(list.back(), v))
             return true;
-        if (v > m_Marks.highest)
+        if (v > m_Variant.highest)
             return fail();
         if (v <= 1) {
-            if (m_Marks.logsFreeLink)
-                std::printf("%s::GetFileClusterList error . FAT = %d.\n", m_Marks.logName, static_cast<int>(v));
+            if (m_Variant.logsFreeLink)
+                std::printf("%s::GetFileClusterList error . FAT = %d.\n", m_Variant.logName, static_cast<int>(v));
             return fail();
         }
-        if (v >= m_Marks.endOfChain)
+        if (v >= m_Variant.endOfChain)
             return true;
-        if (v >= m_Marks.firstReserved || v == list.back() || !isDataCluster(v))
+        if (v >= m_Variant.firstReserved || v == list.back() || !isDataCluster(v))
             return fail();
         list.push_back(v);
         if ((limit && list.size() > limit) || list.size() > m_ChainBound) {
-            std::printf("%s::GetFileClusterList error . File cluster except.\n", m_Marks.logName);
+            std::printf("%s::GetFileClusterList error . File cluster except.\n", m_Variant.logName);
             return fail();
         }
     }

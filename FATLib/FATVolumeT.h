@@ -1,7 +1,8 @@
 // What the FAT16 and FAT32 readers share once the width of a FAT entry is known: FAT entries
 // through a one-block cache of 1024 entries, cluster chains, recoverability, and folder lookups.
-// The few values that differ between the two (the end-of-chain and reserved marks, the log name)
-// come in as FATChainMarks; the rules that differ on purpose stay in CFAT16Volume and CFAT32Volume.
+// The few values that differ between the two (the boot-sector parser, the end-of-chain and
+// reserved marks, the log name) come in as a FATVariant; the rules that differ on purpose stay in
+// CFAT16Volume and CFAT32Volume.
 #pragma once
 
 #include <algorithm>
@@ -14,11 +15,12 @@
 #include "FATLib/FATVolumeBase.h"
 #include "platform/ByteView.h"
 
-struct FATChainMarks {
+struct FATVariant {
+    bool (*parse)(platform::ByteView, FATBootGeometry&);
     uint32_t highest;       // largest value an entry may hold; a larger one is damage
     uint32_t firstReserved; // from here up to endOfChain: reserved and bad-cluster values
     uint32_t endOfChain;    // from here up: the last cluster of a chain
-    const char* logName;    // heads the chain diagnostics
+    const char* logName;    // heads the open and chain diagnostics
     bool logsFreeLink;      // a link to cluster 0 or 1 is logged before the chain is refused
 };
 
@@ -28,6 +30,9 @@ public:
     using Cluster = ClusterT;
     static constexpr uint32_t kNoCluster = static_cast<Cluster>(~Cluster(0));
 
+    // Opens "/dev/" + bsdName (or the image the platform layer points it at) read-only.
+    bool OpenVolume(const std::string& bsdName) { return openDevice(bsdName, m_Variant.parse, m_Variant.logName); }
+
     // True only when the entry lies inside the FAT's own sectors and could be read.
     bool GetFATEntry(Cluster cluster, Cluster& value);
     // The chain from first. size (bytes, 0: none) limits it to the clusters the size needs; every
@@ -35,10 +40,14 @@ public:
     bool GetFileClusterList(Cluster first, std::vector<Cluster>& list, uint32_t size);
 
 protected:
-    CFATVolumeT(const FATChainMarks& marks, const std::wstring& rootPath) : m_Marks(marks), m_RootPath(rootPath) {}
+    CFATVolumeT(const FATVariant& variant, const std::string& bsdName, const std::wstring& rootPath)
+        : m_Variant(variant), m_RootPath(rootPath)
+    {
+        OpenVolume(bsdName);
+    }
 
     // A value that can stand for a folder's first cluster: neither free, nor reserved, nor an end.
-    bool isLinkCluster(uint64_t c) const { return c >= 2 && c < m_Marks.firstReserved; }
+    bool isLinkCluster(uint64_t c) const { return c >= 2 && c < m_Variant.firstReserved; }
     // 0 to 100 for a directory entry whose data starts at start: a deleted entry's clusters in a
     // row that are free now (allFree when every one is), a live entry's chain holding its size.
     int32_t recoverPercent(const fat::DirEntry& entry, uint32_t start, int32_t allFree);
@@ -57,7 +66,7 @@ protected:
     template <class Match>
     uint32_t findInFolder(Cluster cluster, Match matches);
 
-    FATChainMarks m_Marks;
+    FATVariant m_Variant;
     std::wstring m_RootPath;
 
 private:
