@@ -1,5 +1,5 @@
 // How the FAT32 and FAT16 writers find a found file's clusters and read them back, shared by
-// RecoverFileFAT32 and RecoverFileFAT16 over their volume readers.
+// RecoverFileFAT32 and RecoverFileFAT16 over their volume readers through fatreadback::Writer.
 #pragma once
 
 #include <algorithm>
@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "DiskLib/TextConversions.h"
 #include "ScanLib/FoundFiles.h"
 #include "ScanLib/RecoveryOutput.h"
+#include "ScanLib/ScanDelegates.h"
 
 namespace fatreadback {
 
@@ -120,5 +122,33 @@ bool recoverFile(const DeletedFilePtr& file, const DiskItemPtr& disk, uint64_t s
     }
     return output.complete();
 }
+
+// The writer over one volume reader; who heads its log lines. Both reads open the volume at the
+// disk's root folder.
+template <class Volume>
+class Writer : public RecoverFileDelegate {
+public:
+    explicit Writer(const char* who) : m_who(who) {}
+
+    FileBytes getData(const DeletedFilePtr& file, const DiskItemPtr& disk, uint64_t scanType,
+                      uint64_t sizeLimit) override
+    {
+        if (!file || !disk)
+            return std::nullopt;
+        return fatreadback::getData<Volume>(file, disk, scanType, sizeLimit, NSStringToWString(disk->getRootDir()),
+                                            m_who);
+    }
+    bool RecvoeryFile(const DeletedFilePtr& file, const DiskItemPtr& disk, uint64_t scanType, bool,
+                      const std::string& recvoeryPath) override
+    {
+        if (!file || !disk)
+            return false;
+        return fatreadback::recoverFile<Volume>(file, disk, scanType, recvoeryPath, dataSource,
+                                                NSStringToWString(disk->getRootDir()), m_who);
+    }
+
+private:
+    const char* m_who;
+};
 
 } // namespace fatreadback

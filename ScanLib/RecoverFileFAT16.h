@@ -1,12 +1,10 @@
 // Reads a file found on a FAT16 volume back from the device, by the rules of the FAT32 writer.
 #pragma once
 
-#include "ScanLib/ScanDelegates.h"
+#include "FATLib/FAT16Volume.h"
+#include "ScanLib/FATFileReadBack.h"
 
-class RecoverFileFAT16 : public RecoverFileDelegate {
+class RecoverFileFAT16 : public fatreadback::Writer<CFAT16Volume> {
 public:
-    FileBytes getData(const DeletedFilePtr& file, const DiskItemPtr& disk, uint64_t scanType,
-                      uint64_t sizeLimit) override;
-    bool RecvoeryFile(const DeletedFilePtr& file, const DiskItemPtr& disk, uint64_t scanType, bool partitionFormated,
-                      const std::string& recvoeryPath) override;
+    RecoverFileFAT16() : Writer("RecoverFileFAT16") {}
 };

@@ -2,12 +2,10 @@
 // new output file for recovery.
 #pragma once
 
-#include "ScanLib/ScanDelegates.h"
+#include "FATLib/FAT32Volume.h"
+#include "ScanLib/FATFileReadBack.h"
 
-class RecoverFileFAT32 : public RecoverFileDelegate {
+class RecoverFileFAT32 : public fatreadback::Writer<CFAT32Volume> {
 public:
-    FileBytes getData(const DeletedFilePtr& file, const DiskItemPtr& disk, uint64_t scanType,
-                      uint64_t sizeLimit) override;
-    bool RecvoeryFile(const DeletedFilePtr& file, const DiskItemPtr& disk, uint64_t scanType, bool partitionFormated,
-                      const std::string& recvoeryPath) override;
+    RecoverFileFAT32() : Writer("RecoverFileFAT32") {}
 };
