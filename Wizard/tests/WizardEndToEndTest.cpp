@@ -1,0 +1,251 @@
+// The whole program path on the committed images: the wizard's steps, the real scan coordinator
+// and scan header, the result page, the recover button and the recovery window with the engine's
+// writers; only the disk list and the folder panel are stand-ins. The recovered files must be the
+// image's files, byte for byte.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <deque>
+#include <filesystem>
+#include <map>
+
+#include "App/AppInterfaceHooks.h"
+#include "App/tests/QtTestApp.h"
+#include "Results/NSRecvoeryFileWindow.h"
+#include "Results/RecoveryCommand.h"
+#include "Wizard/WizardHost.h"
+#include "platform/RawDevice.h"
+#include "ScanLib/ScanManager.h"
+#include "ScanLib/VolumeProbe.h"
+#include "testsupport/TestImages.h"
+
+namespace {
+
+struct OneDiskTable : DiskTable {
+    DiskItemPtr disk;
+    std::vector<std::string> getAllBSDName() const override { return {disk->BsdName}; }
+    DiskItemPtr getPathDiskItem(const std::string&) const override { return nullptr; }
+    DiskItemPtr getDiskItem(const std::string& n) const override { return n == disk->BsdName ? disk : nullptr; }
+};
+
+// The folder panel answers the test's folder; every other question is answered yes.
+struct FolderDialogs : RecoveryDialogs {
+    std::deque<std::string> folders;
+    int finishes = 0;
+    RecoveryReport last;
+    bool askRecoverWhileScanning() override { return true; }
+    bool confirmRecovery(uint64_t, bool& createFolders) override { return createFolders = true; }
+    std::optional<std::string> chooseTargetFolder() override
+    {
+        if (folders.empty())
+            return std::nullopt;
+        std::string f = folders.front();
+        folders.pop_front();
+        return f;
+    }
+    void refuseTarget(TargetVolumeCheck::Verdict) override {}
+    bool warnSameVolume() override { return true; }
+    bool showFinishReport(const RecoveryReport& r) override
+    {
+        ++finishes;
+        last = r;
+        return false;
+    }
+};
+
+template <typename Pred>
+bool pumpUntil(Pred done, int ms = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// (size, crc32) of every file below a folder.
+std::multiset<std::pair<uint64_t, uint32_t>> filesBelow(const std::string& folder)
+{
+    std::multiset<std::pair<uint64_t, uint32_t>> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) {
+            uint64_t size = 0;
+            const uint32_t crc = testsupport::crc32OfFile(e.path().string(), &size);
+            out.insert({size, crc});
+        }
+    return out;
+}
+
+class WizardEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qtTestApp();
+        platform::setMainQueue(&mainQueue);
+        platform::setHooks(&hooks);
+        auto d = std::make_unique<FolderDialogs>();
+        dialogs = d.get();
+        window = new NSRecvoeryFileWindow();
+        command = std::make_unique<RecoveryCommand>(std::move(d), window);
+        command->setUsageSink([](const UsageEvent&) {});
+        command->setOpenFolder([](const std::string&) {});
+    }
+    void TearDown() override
+    {
+        if (host)
+            host->head()->core().StopConfirmed();
+        ScanManager::shareInstance().waitForScanEnd();
+        window->stopForQuit(std::chrono::seconds(10));
+        host.reset();
+        command.reset();
+        delete window;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(w))
+                delete w;
+        ScanManager& sm = ScanManager::shareInstance();
+        sm.setKnownDiskLookup(nullptr);
+        sm.setDiskItem(nullptr);
+        platform::clearDevicePathOverrides();
+        platform::setHooks(nullptr);
+        platform::setMainQueue(nullptr);
+    }
+
+    // A disk record for the image as disk detection would make it; kind "Disk" for a whole disk.
+    bool attach(const std::string& image, const std::string& bsdName, const std::string& kind)
+    {
+        const std::string path = testsupport::unpackImage(image);
+        if (path.empty())
+            return false;
+        platform::setDevicePathOverride(bsdName, path);
+        auto d = std::make_shared<DiskItem>();
+        d->BsdName = bsdName;
+        d->VolumeName = "Image " + image;
+        d->MediaName = "Image";
+        d->MediaBlockSize = 512;
+        d->MediaByteSize = std::filesystem::file_size(path);
+        platform::FileDescriptor fd(platform::openDeviceReadOnly(bsdName));
+        std::vector<uint8_t> head(kVolumeProbeBytes);
+        const ssize_t n = platform::preadFull(fd.get(), head.data(), head.size(), 0);
+        const VolumeProbe probe = probeVolume(head.data(), n > 0 ? static_cast<size_t>(n) : 0);
+        d->VolumeKind = kind.empty() ? probe.VolumeKind : kind;
+        d->VolumeType = probe.VolumeType;
+        table.disk = d;
+        ScanManager& sm = ScanManager::shareInstance();
+        sm.setScannerRegistry(nullptr);
+        sm.setKnownDiskLookup([bsdName](const std::string& name) { return name == bsdName; });
+        host = std::make_unique<WizardHost>(table, makeScanManagerSource());
+        host->setRecoveryCommand(command.get());
+        host->head()->core().setRecordPathFor([this](const std::string& name) { return records.file(name); });
+        host->resize(900, 600);
+        host->show();
+        return true;
+    }
+
+    void chooseTheDisk()
+    {
+        host->diskStep()->LoadSelectDiskData();
+        QTreeWidget* tree = host->diskStep()->DiskSelectOutlineView();
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if ((*it)->text(0).toStdString() == table.disk->VolumeName)
+                tree->setCurrentItem(*it);
+        ASSERT_EQ(host->diskStep()->getSelectDiskItem(), table.disk);
+    }
+
+    // Runs the scan to its end and selects every file of the tree the page shows first: in the
+    // type tree by clicking "All" and the select-all box, in the others by each root's check box.
+    size_t scanAndSelectAll(int64_t treeMode)
+    {
+        EXPECT_EQ(host->step(), WizardHost::FileTypeStep);
+        EXPECT_EQ(host->fileTypeStep()->getSelectFileType().size(), FileCategoryNames().size());
+        host->Scan();
+        EXPECT_EQ(host->step(), WizardHost::ScanStep);
+        EXPECT_TRUE(host->recoverButton()->isVisible());
+        EXPECT_TRUE(pumpUntil([&] { return host->head()->core().isScanComplete(); }));
+        NSViewControllerRecovery* page = host->resultPage();
+        EXPECT_TRUE(pumpUntil([&] { return page->state().tree(treeMode) != nullptr; }));
+        EXPECT_TRUE(host->backButton()->isEnabled());
+        const auto& tree = page->state().tree(treeMode);
+        if (!tree || tree->roots().empty())
+            return 0;
+        if (treeMode == ResultPageState::TypeTree) {
+            page->SelectTreeListEvent(treeMode, tree->roots().front());
+            page->SelecAllButton()->click();
+        } else {
+            for (uint32_t root : tree->roots())
+                page->SelectStateEvent(treeMode, root, true);
+        }
+        return page->state().selection().size();
+    }
+
+    RecoveryReport recoverInto(const std::string& folder)
+    {
+        dialogs->folders = {folder};
+        host->recoverButton()->click();
+        EXPECT_TRUE(pumpUntil([&] { return dialogs->finishes == 1; }));
+        return dialogs->last;
+    }
+
+    QtMainQueue mainQueue;
+    AppInterfaceHooks hooks;
+    OneDiskTable table;
+    FolderDialogs* dialogs = nullptr;
+    NSRecvoeryFileWindow* window = nullptr;
+    std::unique_ptr<RecoveryCommand> command;
+    std::unique_ptr<WizardHost> host;
+    testsupport::TempDir records;
+};
+
+TEST_F(WizardEndToEnd, DeepScanOfAWholeDiskRecoversEveryPicture)
+{
+    if (!attach("deepscan", "velmore2edeep", "Disk"))
+        GTEST_SKIP() << "deepscan is not in testdata/images";
+    chooseTheDisk();
+    host->Next(); // a whole disk offers only the deep scan
+    ASSERT_EQ(host->scanModeStep()->getScanMode(), 1);
+    const size_t selected = scanAndSelectAll(ResultPageState::TypeTree);
+
+    std::multiset<std::pair<uint64_t, uint32_t>> want;
+    for (const auto& e : testsupport::readManifest("deepscan"))
+        want.insert({e.size, e.crc32});
+    ASSERT_EQ(selected, want.size());
+    EXPECT_NE(host->resultPage()->promptText().toStdString().find(std::to_string(want.size())), std::string::npos);
+
+    testsupport::TempDir out;
+    const RecoveryReport report = recoverInto(out.path());
+    EXPECT_EQ(report.written, want.size());
+    EXPECT_EQ(report.failed, 0u);
+    EXPECT_EQ(filesBelow(out.path()), want);
+}
+
+TEST_F(WizardEndToEnd, DeletedFileScanOfAFat32VolumeRecoversTheDeletedFiles)
+{
+    if (!attach("fat32_basic", "velmore2efat", ""))
+        GTEST_SKIP() << "fat32_basic is not in testdata/images";
+    ASSERT_TRUE(ScanManager::isDeleteScan(table.disk->VolumeKind)) << table.disk->VolumeKind;
+    chooseTheDisk();
+    host->Next();
+    ASSERT_EQ(host->step(), WizardHost::ScanModeStep);
+    ASSERT_EQ(host->scanModeStep()->getScanMode(), 0);
+    host->Next();
+    const size_t selected = scanAndSelectAll(ResultPageState::PathTree);
+    ASSERT_GT(selected, 0u);
+
+    testsupport::TempDir out;
+    const RecoveryReport report = recoverInto(out.path());
+    EXPECT_EQ(report.handled, selected);
+    const auto got = filesBelow(out.path());
+    size_t intact = 0;
+    // An empty file has no clusters to find; fragmented and overwritten ones are not whole on a
+    // FAT volume.
+    for (const auto& e : testsupport::readManifest("fat32_basic"))
+        if (e.state == "deleted" && !e.hasFlag("fragmented") && !e.hasFlag("overwritten") && !e.hasFlag("sparse") &&
+            !e.hasFlag("empty")) {
+            EXPECT_EQ(got.count({e.size, e.crc32}), 1u) << e.path;
+            ++intact;
+        }
+    EXPECT_GT(intact, 0u);
+}
+
+} // namespace
