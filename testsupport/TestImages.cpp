@@ -1,6 +1,7 @@
 #include "testsupport/TestImages.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +9,8 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -175,6 +178,20 @@ uint32_t crc32OfFile(const std::string& path, uint64_t* sizeOut)
     if (sizeOut)
         *sizeOut = total;
     return static_cast<uint32_t>(c);
+}
+
+LoopDeviceLock::LoopDeviceLock()
+{
+    m_fd = ::open("/tmp/velmor-tests-loop-devices.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (m_fd >= 0)
+        while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+}
+
+LoopDeviceLock::~LoopDeviceLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // releases the lock
 }
 
 TempDir::TempDir()

@@ -34,6 +34,19 @@ std::vector<ManifestEntry> readManifest(const std::string& name);
 uint32_t crc32Of(const void* data, size_t size);
 uint32_t crc32OfFile(const std::string& path, uint64_t* sizeOut = nullptr);
 
+// Serialises tests that attach loop devices: parallel test programs would otherwise see each
+// other's devices appear and leave, or reuse a just-freed loop name. Held while the object lives.
+class LoopDeviceLock {
+public:
+    LoopDeviceLock();
+    ~LoopDeviceLock();
+    LoopDeviceLock(const LoopDeviceLock&) = delete;
+    LoopDeviceLock& operator=(const LoopDeviceLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 // A temporary folder removed with everything in it when the object goes.
 class TempDir {
 public:

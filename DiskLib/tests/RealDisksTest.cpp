@@ -57,6 +57,7 @@ public:
     std::string name() const { return m_device.empty() ? "" : m_device.substr(m_device.rfind('/') + 1); }
 
 private:
+    testsupport::LoopDeviceLock m_lock; // taken before the device is attached, held until it goes
     std::string m_device;
 };
 

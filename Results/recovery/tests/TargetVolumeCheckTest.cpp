@@ -203,6 +203,7 @@ TEST(TargetVolumeCheck, RealLoopMountIsTheScannedVolume)
         GTEST_SKIP() << "no image";
     if (platform::runProcess({"mkfs.ext4", "-q", "-F", image}).exitCode != 0)
         GTEST_SKIP() << "no mkfs.ext4 here";
+    const testsupport::LoopDeviceLock loopLock;
     const auto loop = platform::runProcess({"losetup", "-f", "--show", image});
     if (loop.exitCode != 0 || loop.output.rfind("/dev/", 0) != 0)
         GTEST_SKIP() << "no loop device here";
