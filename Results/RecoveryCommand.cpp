@@ -22,9 +22,10 @@ QString qs(const std::string& s)
 }
 
 // An informational box with the text in its informative line and the given buttons; the index
-// of the button pressed, -1 when closed otherwise.
+// of the button pressed, -1 when closed otherwise. A check box given is the box's own and goes
+// with it, so its state is answered in boxChecked.
 int runBox(QWidget* parent, const std::string& message, const std::string& informative,
-           const std::vector<std::string>& buttons, QCheckBox* box = nullptr)
+           const std::vector<std::string>& buttons, QCheckBox* box = nullptr, bool* boxChecked = nullptr)
 {
     QMessageBox alert(parent);
     alert.setIcon(QMessageBox::Information);
@@ -37,6 +38,8 @@ int runBox(QWidget* parent, const std::string& message, const std::string& infor
     if (box)
         alert.setCheckBox(box);
     alert.exec();
+    if (box && boxChecked)
+        *boxChecked = box->isChecked();
     for (size_t i = 0; i < added.size(); ++i)
         if (alert.clickedButton() == added[i])
             return static_cast<int>(i);
@@ -57,11 +60,12 @@ bool QtRecoveryDialogs::confirmRecovery(uint64_t fileCount, bool& createFolders)
     box->setChecked(createFolders);
     box->setStyleSheet("color: rgb(0, 136, 211);");
     const std::string name = QApplication::applicationName().toStdString();
+    bool checked = createFolders;
     const int answer =
         runBox(m_parent(), name, FormatText(NSLanguageText::RecoveryView("CreateChildFileTitle"), {fileCount}),
-               {NSLanguageText::RecoveryView("OKBt"), NSLanguageText::RecoveryView("CancelBt")}, box);
+               {NSLanguageText::RecoveryView("OKBt"), NSLanguageText::RecoveryView("CancelBt")}, box, &checked);
     if (answer == 0)
-        createFolders = box->isChecked();
+        createFolders = checked;
     return answer == 0;
 }
 

@@ -21,6 +21,9 @@ WizardHost::WizardHost(const DiskTable& disks, std::unique_ptr<ScanSource> sourc
     m_head = new NSViewRecoveryHead(std::move(source));
     m_head->setMinimumHeight(60);
     m_page = new NSViewControllerRecovery;
+    // The page has no texts of its own until told the language, as the steps are told theirs.
+    m_page->setLanguage(0);
+    m_page->UpdateViewDarkAqua();
     m_page->setScanHeader(m_head, &m_head->core());
     m_page->setDelegate(this);
     m_pages->addWidget(m_disk);

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <deque>
 #include <thread>
 
@@ -190,6 +193,34 @@ TEST(RecoveryFinishText, FailuresAndAFullDiskAreTold)
     EXPECT_NE(QtRecoveryDialogs::finishText(r).find("3 files could not be recovered."), std::string::npos);
     r.diskFull = true;
     EXPECT_EQ(lines(QtRecoveryDialogs::finishText(r)), 2);
+}
+
+} // namespace
+
+namespace {
+
+// The confirmation's folder box belongs to its message box, which is gone when the answer is read.
+TEST(QtRecoveryDialogsConfirm, TheFolderBoxStateOutlivesTheBox)
+{
+    qtTestApp();
+    NSLanguageText::shareInstance().setFolder(VELMOR_LANGUAGE_DIR);
+    NSLanguageText::shareInstance().LoadLanguageTextData(0);
+    QtRecoveryDialogs dialogs([]() -> QWidget* { return nullptr; });
+    for (bool untick : {false, true}) {
+        QTimer::singleShot(0, [untick] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            ASSERT_NE(box->checkBox(), nullptr);
+            if (untick)
+                box->checkBox()->click();
+            for (QAbstractButton* b : box->buttons())
+                if (box->buttonRole(b) == QMessageBox::AcceptRole)
+                    b->click();
+        });
+        bool createFolders = true;
+        EXPECT_TRUE(dialogs.confirmRecovery(3, createFolders));
+        EXPECT_EQ(createFolders, !untick);
+    }
 }
 
 } // namespace

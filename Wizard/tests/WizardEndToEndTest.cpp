@@ -12,6 +12,7 @@
 #include <map>
 
 #include "App/AppInterfaceHooks.h"
+#include "App/NSLanguageText.h"
 #include "App/tests/QtTestApp.h"
 #include "Results/NSRecvoeryFileWindow.h"
 #include "Results/RecoveryCommand.h"
@@ -83,6 +84,8 @@ protected:
     void SetUp() override
     {
         qtTestApp();
+        NSLanguageText::shareInstance().setFolder(VELMOR_LANGUAGE_DIR);
+        NSLanguageText::shareInstance().LoadLanguageTextData(0);
         platform::setMainQueue(&mainQueue);
         platform::setHooks(&hooks);
         auto d = std::make_unique<FolderDialogs>();
@@ -162,6 +165,10 @@ protected:
         host->Scan();
         EXPECT_EQ(host->step(), WizardHost::ScanStep);
         EXPECT_TRUE(host->recoverButton()->isVisible());
+        EXPECT_EQ(host->recoverButton()->text().toStdString(), "Recover");
+        // The page is told its language like the steps: its buttons have their texts.
+        EXPECT_EQ(host->resultPage()->PathButton()->text().toStdString(), "Path");
+        EXPECT_EQ(host->resultPage()->SwitchDeepScanButton()->text().toStdString(), "Deep Scan");
         EXPECT_TRUE(pumpUntil([&] { return host->head()->core().isScanComplete(); }));
         NSViewControllerRecovery* page = host->resultPage();
         EXPECT_TRUE(pumpUntil([&] { return page->state().tree(treeMode) != nullptr; }));
