@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QPalette>
 #include <QPixmap>
 #include <QString>
@@ -18,9 +19,10 @@ QColor rgbColour(int red, int green, int blue, double opacity = 1.0);
 // The dark background of lists and panels.
 QColor darkPanelColour();
 
-// The picture of that name from the resources ":/images/<name>.png"; in the dark appearance its
-// "_black" variant where there is one.
+// The picture of that name (see imagePath in ResourcePaths.h); in the dark appearance its
+// "_black" variant where there is one. The icon holds the "@2x" double too, for dense screens.
 QPixmap appearanceImage(const QString& name, bool light);
+QIcon appearanceIcon(const QString& name, bool light);
 
 // A widget that repaints when its palette or the application's changes, so a switch of the
 // appearance shows at once.

@@ -1,6 +1,7 @@
 #include "ResourcePaths.h"
 
 #include <climits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 std::string executableFolder()
@@ -25,3 +26,21 @@ std::string applicationResourceFolder()
 std::string bundleDefaultsPath() { return applicationResourceFolder() + "/Configuration.plist"; }
 
 std::string languageFolder() { return applicationResourceFolder() + "/languages"; }
+
+std::string imageFolder() { return applicationResourceFolder() + "/images"; }
+
+std::string imagePath(const std::string& name, bool light)
+{
+    const std::string png = ".png";
+    std::string base = name;
+    if (base.size() >= png.size() && base.compare(base.size() - png.size(), png.size(), png) == 0)
+        base.resize(base.size() - png.size());
+    const std::string folder = imageFolder() + "/";
+    if (!light) {
+        const std::string dark = folder + base + "_black" + png;
+        struct stat st {};
+        if (::stat(dark.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            return dark;
+    }
+    return folder + base + png;
+}

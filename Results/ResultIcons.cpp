@@ -1,24 +1,23 @@
 #include "Results/ResultIcons.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QHash>
 #include <QStyle>
 
-#include "App/ResourcePaths.h"
+#include "App/Appearance.h"
 
 QIcon ResultIcon(const std::string& imageName)
 {
+    // Keyed by appearance too, so a switch to dark picks the "_black" pictures.
     static QHash<QString, QIcon> cache;
-    QString name = QString::fromStdString(imageName);
-    auto it = cache.find(name);
+    const QString name = QString::fromStdString(imageName);
+    const bool light = isLightAppearance(QApplication::palette());
+    const QString key = name + (light ? QStringLiteral("|light") : QStringLiteral("|dark"));
+    auto it = cache.find(key);
     if (it != cache.end())
         return *it;
-    QString path = QString::fromStdString(applicationResourceFolder()) + "/images/" + name;
-    QIcon icon;
-    if (!name.isEmpty() && QFile::exists(path))
-        icon = QIcon(path);
-    else if (QApplication::instance()) {
+    QIcon icon = name.isEmpty() ? QIcon() : appearanceIcon(name, light);
+    if (icon.isNull() && QApplication::instance()) {
         QStyle::StandardPixmap kind = QStyle::SP_FileIcon;
         if (name.contains("disk"))
             kind = QStyle::SP_DriveHDIcon;
@@ -26,7 +25,7 @@ QIcon ResultIcon(const std::string& imageName)
             kind = QStyle::SP_DirIcon;
         icon = QApplication::style()->standardIcon(kind);
     }
-    cache.insert(name, icon);
+    cache.insert(key, icon);
     return icon;
 }
 

@@ -1,5 +1,5 @@
-// Icons of the result page by image name: the shipped image in the resource folder's "images"
-// when it is there, else a standard icon of the style that fits the kind of image.
+// Icons of the result page by image name: the shipped picture (see appearanceImage), dark or light
+// by the application palette, else a standard icon of the style that fits the kind of image.
 #pragma once
 
 #include <QIcon>

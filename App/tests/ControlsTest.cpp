@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QTableView>
 
 #include "ColorViews.h"
 #include "QtTestApp.h"
+#include "ResourcePaths.h"
 #include "TableRowViews.h"
 
 namespace {
@@ -54,9 +54,11 @@ TEST(Appearance, LightOnlyWithALightWindowColour)
     QPalette grey;
     grey.setColor(QPalette::Window, QColor(120, 120, 120));
     EXPECT_FALSE(isLightAppearance(grey));
-    EXPECT_TRUE(QFile::exists(":/images/td.png"));
+    EXPECT_FALSE(appearanceImage("td", true).isNull());
     EXPECT_FALSE(appearanceImage("td", false).isNull());
-    EXPECT_EQ(appearanceImage("td", false).toImage(), QPixmap(":/images/td_black.png").toImage());
+    EXPECT_EQ(appearanceImage("td", false).toImage(),
+              QPixmap(QString::fromStdString(imageFolder() + "/td_black.png")).toImage());
+    EXPECT_NE(appearanceImage("td", false).toImage(), appearanceImage("td", true).toImage());
 }
 
 TEST(ColorViews, FillViewsInBothAppearances)

@@ -1,10 +1,13 @@
 #include "Results/core/FileTypeIcons.h"
 
+#include <set>
 #include <unordered_map>
 
 #include "App/core/StringHelpers.h"
 
-const std::string& FileLogoName(const std::string& fileName)
+namespace {
+
+const std::unordered_map<std::string, std::string>& logoTable()
 {
     static const std::unordered_map<std::string, std::string> table = {
         {".png", "png.png"},     {".jpg", "jpg.png"},     {".jpeg", "jpg.png"},         {".bmp", "bmp.png"},
@@ -20,6 +23,22 @@ const std::string& FileLogoName(const std::string& fileName)
         {".mid", "mid.png"},     {".avi", "avi.png"},     {".mp4", "mp4.png"},          {".mov", "mov.png"},
         {".3gp", "3gp.png"},     {".mpg", "mpg.png"},     {".icc", "icc.png"},          {".fileico", "v6-fileico.png"},
     };
+    return table;
+}
+
+} // namespace
+
+const std::string& FileLogoName(const std::string& fileName)
+{
+    const auto& table = logoTable();
     auto it = table.find(Suffix(fileName));
     return it != table.end() ? it->second : table.at(".fileico");
+}
+
+std::vector<std::string> FileLogoNames()
+{
+    std::set<std::string> names;
+    for (const auto& [suffix, image] : logoTable())
+        names.insert(image);
+    return {names.begin(), names.end()};
 }

@@ -3,6 +3,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The icon image name for a file name, by the lower-cased extension of its last ".".
 const std::string& FileLogoName(const std::string& fileName);
+
+// Every image name of the table, each once.
+std::vector<std::string> FileLogoNames();
