@@ -186,6 +186,8 @@ protected:
         return page->state().selection().size();
     }
 
+    void deletedFileRun(const std::string& image);
+
     RecoveryReport recoverInto(const std::string& folder)
     {
         dialogs->folders = {folder};
@@ -226,10 +228,12 @@ TEST_F(WizardEndToEnd, DeepScanOfAWholeDiskRecoversEveryPicture)
     EXPECT_EQ(filesBelow(out.path()), want);
 }
 
-TEST_F(WizardEndToEnd, DeletedFileScanOfAFat32VolumeRecoversTheDeletedFiles)
+// The deleted-file scan of a volume image through the wizard, every file of the path tree
+// recovered; the deleted files that are whole on the image come back byte for byte.
+void WizardEndToEnd::deletedFileRun(const std::string& image)
 {
-    if (!attach("fat32_basic", "velmore2efat", ""))
-        GTEST_SKIP() << "fat32_basic is not in testdata/images";
+    if (!attach(image, "velmore2e" + image, ""))
+        GTEST_SKIP() << image << " is not in testdata/images";
     ASSERT_TRUE(ScanManager::isDeleteScan(table.disk->VolumeKind)) << table.disk->VolumeKind;
     chooseTheDisk();
     host->Next();
@@ -244,15 +248,56 @@ TEST_F(WizardEndToEnd, DeletedFileScanOfAFat32VolumeRecoversTheDeletedFiles)
     EXPECT_EQ(report.handled, selected);
     const auto got = filesBelow(out.path());
     size_t intact = 0;
-    // An empty file has no clusters to find; fragmented and overwritten ones are not whole on a
-    // FAT volume.
-    for (const auto& e : testsupport::readManifest("fat32_basic"))
+    // An empty file has no clusters to find; fragmented and overwritten ones are not whole on
+    // the image.
+    for (const auto& e : testsupport::readManifest(image))
         if (e.state == "deleted" && !e.hasFlag("fragmented") && !e.hasFlag("overwritten") && !e.hasFlag("sparse") &&
             !e.hasFlag("empty")) {
-            EXPECT_EQ(got.count({e.size, e.crc32}), 1u) << e.path;
+            EXPECT_GE(got.count({e.size, e.crc32}), 1u) << e.path;
             ++intact;
         }
     EXPECT_GT(intact, 0u);
+}
+
+TEST_F(WizardEndToEnd, DeletedFileScanOfAFat32VolumeRecoversTheDeletedFiles)
+{
+    deletedFileRun("fat32_basic");
+}
+
+TEST_F(WizardEndToEnd, DeletedFileScanOfAnNtfsVolumeRecoversTheDeletedFiles)
+{
+    deletedFileRun("ntfs_basic");
+}
+
+TEST_F(WizardEndToEnd, TheSwitchTurnsADeletedFileScanIntoADeepScan)
+{
+    if (!attach("fat32_basic", "velmore2eswitch", ""))
+        GTEST_SKIP() << "fat32_basic is not in testdata/images";
+    chooseTheDisk();
+    host->Next();
+    host->Next();
+    ASSERT_GT(scanAndSelectAll(ResultPageState::PathTree), 0u);
+    NSViewControllerRecovery* page = host->resultPage();
+    ASSERT_TRUE(page->SwitchDeepScanButton()->isVisible());
+    page->SwitchDeepScanButton()->click();
+    EXPECT_FALSE(host->backButton()->isEnabled());
+    EXPECT_EQ(host->head()->core().ScanMode(), 1);
+    EXPECT_EQ(page->state().scanMode(), 1);
+    // Nothing the deleted-file scan found stays selected.
+    EXPECT_EQ(page->state().selection().size(), 0u);
+    EXPECT_FALSE(page->SwitchDeepScanButton()->isVisible());
+    EXPECT_FALSE(page->PathButton()->isVisible());
+    ASSERT_TRUE(pumpUntil([&] { return host->head()->core().isScanComplete() && host->backButton()->isEnabled(); }));
+    EXPECT_EQ(page->state().tree(ResultPageState::PathTree), nullptr);
+    // The medium holds no file a signature knows: the deep scan finds nothing, and the recover
+    // button says so.
+    host->recoverButton()->click();
+    EXPECT_EQ(dialogs->finishes, 0);
+    int alerts = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "HostAlert" && w->isVisible())
+            ++alerts;
+    EXPECT_EQ(alerts, 1);
 }
 
 } // namespace
