@@ -57,7 +57,6 @@ public:
     std::string name() const { return m_device.empty() ? "" : m_device.substr(m_device.rfind('/') + 1); }
 
 private:
-    testsupport::LoopDeviceLock m_lock; // taken before the device is attached, held until it goes
     std::string m_device;
 };
 
@@ -70,6 +69,10 @@ std::string makeImage(const testsupport::TempDir& tmp)
 
 class RealDisks : public ::testing::Test {
 protected:
+    // Held for the whole test, before any manager listens: another test's loop devices coming
+    // and going (or taking the same loop name) would otherwise reach this test's delegate.
+    testsupport::LoopDeviceLock loopLock;
+
     void SetUp() override
     {
         if (::access("/sys/class/block", R_OK) != 0)
