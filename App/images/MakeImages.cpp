@@ -400,11 +400,19 @@ void thumbIcon(QPainter& p, const Look& look, double size)
 
 // A round button face with a white sign: start, pause or stop, in a 27 x 27 box.
 enum class Sign { Start, Pause, Stop };
+void roundButtonIcon(QPainter& p, const Look& look, double size, Sign sign, QColor c);
+
+// The scan buttons: green to start, amber to pause, red to stop.
 void scanButtonIcon(QPainter& p, const Look& look, double size, Sign sign)
+{
+    roundButtonIcon(p, look, size, sign,
+                    sign == Sign::Start ? QColor(36, 168, 90) : sign == Sign::Pause ? QColor(230, 150, 24) : QColor(222, 64, 56));
+}
+
+void roundButtonIcon(QPainter& p, const Look& look, double size, Sign sign, QColor c)
 {
     p.save();
     p.scale(size / 27.0, size / 27.0);
-    QColor c = sign == Sign::Start ? QColor(36, 168, 90) : sign == Sign::Pause ? QColor(230, 150, 24) : QColor(222, 64, 56);
     if (look.dark)
         c = c.lighter(118);
     const QRectF face(2, 2, 23, 23);
@@ -476,10 +484,90 @@ void tickIcon(QPainter& p, const Look& look, double size)
     p.restore();
 }
 
+// The two view-mode buttons of the result page in a 20 x 20 box: a grid of thumbnails or rows
+// of a list, in the accent colour when that mode is on.
+void modeIcon(QPainter& p, const Look& look, double size, bool grid, bool on)
+{
+    p.save();
+    p.scale(size / 20.0, size / 20.0);
+    const QColor c = on ? look.accent : look.ink;
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    if (grid) {
+        for (int i = 0; i < 4; ++i)
+            p.drawRoundedRect(QRectF(3 + (i % 2) * 7.5, 3 + (i / 2) * 7.5, 6.5, 6.5), 1.5, 1.5);
+    } else {
+        for (int i = 0; i < 3; ++i) {
+            p.drawRoundedRect(QRectF(3, 3.5 + i * 5, 3.5, 3.5), 0.8, 0.8);
+            p.drawRoundedRect(QRectF(8, 4 + i * 5, 9, 2.5), 1.2, 1.2);
+        }
+    }
+    p.restore();
+}
+
+// A speaker with two sound waves, in a 22 x 20 box.
+void volumeIcon(QPainter& p, const Look& look, double width)
+{
+    p.save();
+    p.scale(width / 22.0, width / 22.0);
+    const QColor c = look.dark ? QColor(210, 216, 224) : QColor(96, 104, 116);
+    QPainterPath speaker;
+    speaker.moveTo(2.5, 7.5);
+    speaker.lineTo(6, 7.5);
+    speaker.lineTo(10.5, 3.5);
+    speaker.lineTo(10.5, 16.5);
+    speaker.lineTo(6, 12.5);
+    speaker.lineTo(2.5, 12.5);
+    speaker.closeSubpath();
+    p.setPen(pen(c, 1.2));
+    p.setBrush(c);
+    p.drawPath(speaker);
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(8, 6, 8, 8), -55 * 16, 110 * 16);
+    p.drawArc(QRectF(7, 2.5, 14, 15), -55 * 16, 110 * 16);
+    p.restore();
+}
+
+// Outline signs for the buttons of the bottom bar, in a 24 x 24 box.
+enum class Outline { Save, Import, Back, Home, Phone };
+void outlineIcon(QPainter& p, const Look& look, double size, Outline kind)
+{
+    p.save();
+    p.scale(size / 24.0, size / 24.0);
+    const QColor c = look.dark ? QColor(214, 220, 228) : QColor(84, 92, 106);
+    p.setPen(pen(c, 1.8));
+    p.setBrush(Qt::NoBrush);
+    switch (kind) {
+    case Outline::Save:
+    case Outline::Import: {
+        p.drawPolyline(QPolygonF({QPointF(4, 14), QPointF(4, 19.5), QPointF(20, 19.5), QPointF(20, 14)}));
+        p.drawLine(QPointF(12, 3.5), QPointF(12, 14.5));
+        const double tip = kind == Outline::Save ? 14.5 : 3.5, back = kind == Outline::Save ? 10 : 8;
+        p.drawPolyline(QPolygonF({QPointF(7.5, back), QPointF(12, tip), QPointF(16.5, back)}));
+        break;
+    }
+    case Outline::Back:
+        p.drawLine(QPointF(4.5, 12), QPointF(19.5, 12));
+        p.drawPolyline(QPolygonF({QPointF(10.5, 6), QPointF(4.5, 12), QPointF(10.5, 18)}));
+        break;
+    case Outline::Home:
+        p.drawPolyline(QPolygonF({QPointF(3, 11.5), QPointF(12, 3.5), QPointF(21, 11.5)}));
+        p.drawPolyline(QPolygonF({QPointF(5.5, 9.5), QPointF(5.5, 20), QPointF(18.5, 20), QPointF(18.5, 9.5)}));
+        p.drawPolyline(QPolygonF({QPointF(10, 20), QPointF(10, 14.5), QPointF(14, 14.5), QPointF(14, 20)}));
+        break;
+    case Outline::Phone:
+        p.drawRoundedRect(QRectF(6.5, 2.5, 11, 19), 2.5, 2.5);
+        p.drawLine(QPointF(10.5, 18.5), QPointF(13.5, 18.5));
+        break;
+    }
+    p.restore();
+}
+
 struct Picture {
     QString name;
-    int size; // square edge at 1x
+    int size; // edge at 1x; the drawing takes the width in pixels
     std::function<void(QPainter&, const Look&, double)> draw;
+    int height = 0; // when not square
 };
 
 struct DocumentType {
@@ -550,12 +638,38 @@ std::vector<Picture> catalogue()
                            tileIcon(p, l, s, copy.family, copy.all, copy.envelope);
                        }});
     }
+    for (int on = 0; on < 2; ++on) {
+        const QString suffix = on ? QStringLiteral("1") : QString();
+        all.push_back({"v6-Recovery_thumbnail" + suffix, 20,
+                       [on](QPainter& p, const Look& l, double s) { modeIcon(p, l, s, true, on); }});
+        all.push_back({"v6-Recovery_list" + suffix, 20,
+                       [on](QPainter& p, const Look& l, double s) { modeIcon(p, l, s, false, on); }});
+    }
+    const QColor blue(45, 118, 220), red(222, 64, 56);
+    all.push_back({"playVideo", 20, [blue](QPainter& p, const Look& l, double s) { roundButtonIcon(p, l, s, Sign::Start, blue); }});
+    all.push_back({"pauseVideo", 20, [blue](QPainter& p, const Look& l, double s) { roundButtonIcon(p, l, s, Sign::Pause, blue); }});
+    all.push_back({"v6-sound_play_bt", 56,
+                   [blue](QPainter& p, const Look& l, double s) { roundButtonIcon(p, l, s, Sign::Start, blue); }});
+    all.push_back({"v6-sound_pause_bt", 56,
+                   [blue](QPainter& p, const Look& l, double s) { roundButtonIcon(p, l, s, Sign::Pause, blue); }});
+    all.push_back({"v6-sound_stop_bt", 56,
+                   [red](QPainter& p, const Look& l, double s) { roundButtonIcon(p, l, s, Sign::Stop, red); }});
+    all.push_back({"v6-sound_volume", 22, [](QPainter& p, const Look& l, double s) { volumeIcon(p, l, s); }, 20});
+    all.push_back({"v6-soundlogo", 160,
+                   [](QPainter& p, const Look& l, double s) { tileIcon(p, l, s, Family::Audio, false, false); }});
+    const std::pair<const char*, Outline> outlines[] = {{"v6-save_scan", Outline::Save}, {"v6-import_bt", Outline::Import},
+                                                        {"v6-back", Outline::Back},      {"v6-back_home", Outline::Home},
+                                                        {"mobileRecovery_bt", Outline::Phone}};
+    for (const auto& [name, kind] : outlines) {
+        const Outline k = kind;
+        all.push_back({QString::fromLatin1(name), 24, [k](QPainter& p, const Look& l, double s) { outlineIcon(p, l, s, k); }});
+    }
     return all;
 }
 
 QImage render(const Picture& pic, const Look& look, int scale)
 {
-    QImage image(pic.size * scale, pic.size * scale, QImage::Format_ARGB32_Premultiplied);
+    QImage image(pic.size * scale, (pic.height ? pic.height : pic.size) * scale, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -580,9 +694,12 @@ QImage contactSheet(const std::vector<Picture>& all)
     for (size_t i = 0; i < all.size(); ++i) {
         for (int half = 0; half < 2; ++half) {
             const Look& look = half ? kDark : kLight;
-            const QImage big = render(all[i], look, 2), small = render(all[i], look, 1);
+            const QImage small = render(all[i], look, 1);
+            const QImage big = all[i].size > 48 ? small.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                                : render(all[i], look, 2);
             const int x = half * cellW * columns + int(i % columns) * cellW, y = int(i / columns) * cellH;
-            p.drawImage(x + 4 + (52 - small.width()) / 2, y + 4 + (96 - small.height()) / 2, small);
+            if (small.width() <= 52)
+                p.drawImage(x + 4 + (52 - small.width()) / 2, y + 4 + (96 - small.height()) / 2, small);
             p.drawImage(x + 60 + (100 - big.width()) / 2, y + 4 + (96 - big.height()) / 2, big);
             p.setPen(half ? QColor(200, 200, 200) : QColor(60, 60, 60));
             p.drawText(QRect(x, y + cellH - 16, cellW, 14), Qt::AlignCenter, all[i].name);

@@ -60,12 +60,30 @@ std::vector<Named> referencedImages()
     for (const char* n : {"v6-all_filetype", "v6-image_filetype", "v6-document_filetype", "v6-package_filetype",
                           "v6-Audio_filetype", "v6-video_filetype", "v6-other_filetype"})
         all.push_back({n, 40});
+    // The buttons and logos of the bottom bar, the result page's mode switch and the players.
+    for (const char* n : {"v6-save_scan", "v6-import_bt", "v6-back", "v6-back_home", "mobileRecovery_bt"})
+        all.push_back({n, 24});
+    for (const char* n : {"v6-Recovery_thumbnail.png", "v6-Recovery_thumbnail1.png", "v6-Recovery_list.png",
+                          "v6-Recovery_list1.png", "playVideo.png", "pauseVideo.png"})
+        all.push_back({n, 20});
+    for (const char* n : {"v6-sound_play_bt.png", "v6-sound_pause_bt.png", "v6-sound_stop_bt.png"})
+        all.push_back({n, 56});
+    all.push_back({"v6-soundlogo.png", 160});
     return all;
 }
 
 std::string doubled(const std::string& path)
 {
     return path.substr(0, path.size() - 4) + "@2x.png";
+}
+
+int drawnPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixelColor(x, y).alpha() > 128;
+    return n;
 }
 
 } // namespace
@@ -86,7 +104,7 @@ TEST(ShippedImages, EveryReferencedNameInBothAppearancesAndBothSizes)
             const QImage big(QString::fromStdString(doubled(path)));
             ASSERT_FALSE(big.isNull());
             EXPECT_EQ(big.size(), QSize(2 * n.edge, 2 * n.edge));
-            EXPECT_NE(image.pixelColor(n.edge / 2, n.edge / 2).alpha(), 0) << "nothing drawn in the middle";
+            EXPECT_GT(drawnPixels(image), n.edge * n.edge / 20) << "next to nothing drawn";
         }
     }
 }
