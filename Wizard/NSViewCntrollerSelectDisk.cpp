@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "Appearance.h"
 #include "NSLanguageText.h"
 
 namespace {
@@ -72,6 +73,7 @@ QTreeWidgetItem* NSViewCntrollerSelectDisk::makeItem(const SelectDiskDataModel& 
     auto* item = new QTreeWidgetItem;
     item->setText(DiskName, qs(diskNameText(d)));
     item->setData(DiskName, Qt::UserRole, qs(diskIconName(d)));
+    item->setIcon(DiskName, appearanceIcon(qs(diskIconName(d)), isLightAppearance(m_outline)));
     item->setText(DiskType, qs(diskTypeText(d)));
     item->setText(DiskAllSpace, qs(diskAllSpaceText(d)));
     item->setText(DiskAvailableSpace, qs(diskFreeSpaceText(d)));

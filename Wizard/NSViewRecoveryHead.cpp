@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <thread>
 
+#include "Appearance.h"
 #include "Configuration.h"
 #include "NSLanguageText.h"
 #include "SyncSource/UserActionAnalysis/UserActionAnalysis.h"
@@ -19,6 +20,8 @@ QToolButton* headButton(QWidget* parent, const char* image, const char* glyph)
     auto* b = new QToolButton(parent);
     b->setObjectName(image);
     b->setText(QString::fromUtf8(glyph));
+    b->setIcon(appearanceIcon(QString::fromLatin1(image), isLightAppearance(parent)));
+    b->setIconSize(QSize(23, 23));
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
     b->resize(27, 27);
