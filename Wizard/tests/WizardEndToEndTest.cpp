@@ -34,10 +34,20 @@ struct OneDiskTable : DiskTable {
 // The folder panel answers the test's folder; every other question is answered yes.
 struct FolderDialogs : RecoveryDialogs {
     std::deque<std::string> folders;
-    int finishes = 0;
+    int finishes = 0, asked = 0, confirms = 0;
+    bool pauseAnswer = true, confirmAnswer = true;
     RecoveryReport last;
-    bool askRecoverWhileScanning() override { return true; }
-    bool confirmRecovery(uint64_t, bool& createFolders) override { return createFolders = true; }
+    bool askRecoverWhileScanning() override
+    {
+        ++asked;
+        return pauseAnswer;
+    }
+    bool confirmRecovery(uint64_t, bool& createFolders) override
+    {
+        ++confirms;
+        createFolders = true;
+        return confirmAnswer;
+    }
     std::optional<std::string> chooseTargetFolder() override
     {
         if (folders.empty())
@@ -116,9 +126,11 @@ protected:
     }
 
     // A disk record for the image as disk detection would make it; kind "Disk" for a whole disk.
-    bool attach(const std::string& image, const std::string& bsdName, const std::string& kind)
+    bool attach(const std::string& image, const std::string& bsdName, const std::string& kind,
+                std::string path = std::string())
     {
-        const std::string path = testsupport::unpackImage(image);
+        if (path.empty())
+            path = testsupport::unpackImage(image);
         if (path.empty())
             return false;
         platform::setDevicePathOverride(bsdName, path);
@@ -226,6 +238,56 @@ TEST_F(WizardEndToEnd, DeepScanOfAWholeDiskRecoversEveryPicture)
     EXPECT_EQ(report.written, want.size());
     EXPECT_EQ(report.failed, 0u);
     EXPECT_EQ(filesBelow(out.path()), want);
+}
+
+// The recover button while the scan runs: the user is asked first, and only a yes pauses it.
+TEST_F(WizardEndToEnd, RecoveringWhileTheScanRunsAsksToPauseIt)
+{
+    const std::string small = testsupport::unpackImage("deepscan");
+    if (small.empty())
+        GTEST_SKIP() << "deepscan is not in testdata/images";
+    // The pictures at the start of a medium of a few zero gigabytes, so the scan is still running.
+    testsupport::TempDir media;
+    const std::string big = media.file("big.img");
+    std::filesystem::copy_file(small, big);
+    std::filesystem::resize_file(big, 4ull << 30);
+    ASSERT_TRUE(attach("deepscan", "velmore2erunning", "Disk", big));
+    chooseTheDisk();
+    host->Next();
+    host->Scan();
+    NSViewControllerRecovery* page = host->resultPage();
+    RecoveryHeadController& head = host->head()->core();
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto& t = page->state().tree(ResultPageState::TypeTree);
+        return head.isScanComplete() || (t && !t->files().empty());
+    }));
+    if (head.isScanComplete())
+        GTEST_SKIP() << "the scan ended before the test could act";
+    const auto& tree = page->state().tree(ResultPageState::TypeTree);
+    page->SelectTreeListEvent(ResultPageState::TypeTree, tree->roots().front());
+    page->SelecAllButton()->click();
+    ASSERT_GT(page->state().selection().size(), 0u);
+
+    dialogs->pauseAnswer = false;
+    host->recoverButton()->click();
+    EXPECT_EQ(dialogs->asked, 1);
+    EXPECT_EQ(dialogs->confirms, 0);
+    EXPECT_FALSE(host->head()->StartBt()->isVisibleTo(host.get()));
+    EXPECT_FALSE(ScanManager::shareInstance().isPause());
+
+    dialogs->pauseAnswer = true;
+    dialogs->confirmAnswer = false;
+    host->recoverButton()->click();
+    EXPECT_EQ(dialogs->asked, 2);
+    EXPECT_EQ(dialogs->confirms, 1);
+    EXPECT_TRUE(host->head()->StartBt()->isVisibleTo(host.get()));
+    EXPECT_TRUE(ScanManager::shareInstance().isPause());
+    EXPECT_FALSE(head.isScanComplete());
+
+    // Paused, the next press goes straight to the confirmation.
+    host->recoverButton()->click();
+    EXPECT_EQ(dialogs->asked, 2);
+    EXPECT_EQ(dialogs->confirms, 2);
 }
 
 // The deleted-file scan of a volume image through the wizard, every file of the path tree
