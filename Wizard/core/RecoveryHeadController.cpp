@@ -29,6 +29,7 @@ public:
     void stop() override { m.stop(); }
     void Pause() override { m.Pause(); }
     void Start() override { m.Start(); }
+    void waitForScanEnd() override { m.waitForScanEnd(); }
 };
 
 std::string text(const char* section, const char* key)
@@ -72,8 +73,16 @@ RecoveryHeadController::RecoveryHeadController(std::unique_ptr<ScanSource> sourc
 
 RecoveryHeadController::~RecoveryHeadController()
 {
+    // The running scan holds this object as its delegate, so it ends before the object does
+    // (the window closed during a scan).
+    if (!m_isScanComplete) {
+        m_source->stop();
+        if (m_display.startVisible)
+            m_source->Start();
+    }
     m_source->setDelegate(nullptr);
     m_source->setDeepScanDelegate(nullptr);
+    m_source->waitForScanEnd();
 }
 
 int64_t RecoveryHeadController::ScanFileNum() const

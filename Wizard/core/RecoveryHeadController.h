@@ -37,6 +37,8 @@ public:
     virtual void stop() = 0;
     virtual void Pause() = 0;
     virtual void Start() = 0;
+    // Returns once no scan thread can call the delegates any more.
+    virtual void waitForScanEnd() {}
 };
 
 // ScanSource on the process's one ScanManager.

@@ -290,6 +290,30 @@ TEST_F(WizardEndToEnd, RecoveringWhileTheScanRunsAsksToPauseIt)
     EXPECT_EQ(dialogs->confirms, 2);
 }
 
+// The window closed while the scan runs: the scan ends with it, before its delegate is gone.
+TEST_F(WizardEndToEnd, ClosingTheWindowDuringAScanEndsTheScan)
+{
+    const std::string small = testsupport::unpackImage("deepscan");
+    if (small.empty())
+        GTEST_SKIP() << "deepscan is not in testdata/images";
+    testsupport::TempDir media;
+    const std::string big = media.file("big.img");
+    std::filesystem::copy_file(small, big);
+    std::filesystem::resize_file(big, 4ull << 30);
+    ASSERT_TRUE(attach("deepscan", "velmore2eclose", "Disk", big));
+    chooseTheDisk();
+    host->Next();
+    host->Scan();
+    ASSERT_TRUE(pumpUntil([&] { return host->head()->core().getScanCurrentPost() > 0; }));
+    EXPECT_FALSE(host->head()->core().isScanComplete());
+    host->head()->core().Pause();
+    host.reset();
+    // Nothing is left running that could call the closed window.
+    EXPECT_TRUE(ScanManager::shareInstance().isStop());
+    EXPECT_FALSE(ScanManager::shareInstance().isPause());
+    QApplication::processEvents();
+}
+
 // The deleted-file scan of a volume image through the wizard, every file of the path tree
 // recovered; the deleted files that are whole on the image come back byte for byte.
 void WizardEndToEnd::deletedFileRun(const std::string& image)
