@@ -9,8 +9,8 @@ bool isPowerOfTwo(uint32_t v)
     return v != 0 && (v & (v - 1)) == 0;
 }
 
-// The FAT version by the rules of Microsoft's FAT specification: a BPB without 16-bit FAT size
-// and root entries is FAT32; otherwise the cluster count decides between FAT12 and FAT16.
+// The FAT version by the rules of Microsoft's published FAT layout (fatgen103): a BPB without
+// 16-bit FAT size and root entries is FAT32; otherwise the cluster count decides between FAT12 and FAT16.
 const char* fatType(const platform::ByteView& boot)
 {
     if (boot.le16(510) != 0xAA55)

@@ -179,9 +179,9 @@ populate() {
 ntfs_extras() {
     local p
     # Sparse files: data in a few extents, holes between, written through ntfs-3g's seeks.
-    for spec in "/Sparse/sparse_4MB.bin 4194304 0:65536,2097152:8192,4186112:8192" \
+    for layout in "/Sparse/sparse_4MB.bin 4194304 0:65536,2097152:8192,4186112:8192" \
         "/Sparse/sparse_head.bin 1048576 0:12288"; do
-        set -- $spec
+        set -- $layout
         new_stage
         new_time
         $TOOL sparse "$FID" "$2" "$3" "$STAGE"

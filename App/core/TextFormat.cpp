@@ -7,7 +7,7 @@ namespace {
 
 enum class Kind { Text, Integer, Unsigned, Decimal, Percent };
 
-struct Spec {
+struct Placeholder {
     Kind kind;
     int position = 0;  // 0: next in order
     int decimals = 6;  // for Decimal
@@ -16,7 +16,7 @@ struct Spec {
 };
 
 // Parses a placeholder at format[i] == '%'; false when what follows is none of ours.
-bool parseSpec(const std::string& f, size_t i, Spec& out)
+bool parsePlaceholder(const std::string& f, size_t i, Placeholder& out)
 {
     size_t p = i + 1;
     if (p < f.size() && f[p] == '%') {
@@ -33,7 +33,7 @@ bool parseSpec(const std::string& f, size_t i, Spec& out)
     }
     const std::string rest = f.substr(p, 4);
     auto starts = [&](const char* s) { return rest.rfind(s, 0) == 0; };
-    Spec s{Kind::Text, position, 6, 0, {}};
+    Placeholder s{Kind::Text, position, 6, 0, {}};
     if (starts("@")) {
         s.spelling = "@";
     } else if (starts("lld") || starts("llu")) {
@@ -62,11 +62,11 @@ bool parseSpec(const std::string& f, size_t i, Spec& out)
 
 std::string integerText(int64_t v) { return std::to_string(v); }
 
-std::string render(const Spec& spec, const TextArg* arg)
+std::string render(const Placeholder& placeholder, const TextArg* arg)
 {
     if (!arg)
         return {};
-    switch (spec.kind) {
+    switch (placeholder.kind) {
     case Kind::Text:
         if (auto s = std::get_if<std::string>(arg))
             return *s;
@@ -78,9 +78,9 @@ std::string render(const Spec& spec, const TextArg* arg)
     case Kind::Integer:
     case Kind::Unsigned: {
         if (auto i = std::get_if<int64_t>(arg))
-            return spec.kind == Kind::Integer ? integerText(*i) : std::to_string(static_cast<uint64_t>(*i));
+            return placeholder.kind == Kind::Integer ? integerText(*i) : std::to_string(static_cast<uint64_t>(*i));
         if (auto u = std::get_if<uint64_t>(arg))
-            return spec.kind == Kind::Unsigned ? std::to_string(*u) : integerText(static_cast<int64_t>(*u));
+            return placeholder.kind == Kind::Unsigned ? std::to_string(*u) : integerText(static_cast<int64_t>(*u));
         if (auto d = std::get_if<double>(arg))
             return std::isfinite(*d) && std::fabs(*d) < 9.2e18 ? integerText(static_cast<int64_t>(*d)) : "0";
         return std::get<std::string>(*arg);
@@ -95,7 +95,7 @@ std::string render(const Spec& spec, const TextArg* arg)
             v = static_cast<double>(*u);
         else
             return std::get<std::string>(*arg);
-        return FixedNumber(v, spec.decimals);
+        return FixedNumber(v, placeholder.decimals);
     }
     case Kind::Percent:
         return "%";
@@ -122,18 +122,18 @@ std::string FormatTextArgs(const std::string& format, const std::vector<TextArg>
     out.reserve(format.size() + 16);
     size_t next = 0; // next argument for placeholders without a position
     for (size_t i = 0; i < format.size();) {
-        Spec spec;
-        if (format[i] != '%' || !parseSpec(format, i, spec)) {
+        Placeholder placeholder;
+        if (format[i] != '%' || !parsePlaceholder(format, i, placeholder)) {
             out += format[i++];
             continue;
         }
-        i += spec.length;
-        if (spec.kind == Kind::Percent) {
+        i += placeholder.length;
+        if (placeholder.kind == Kind::Percent) {
             out += '%';
             continue;
         }
-        const size_t index = spec.position > 0 ? static_cast<size_t>(spec.position - 1) : next++;
-        out += render(spec, index < args.size() ? &args[index] : nullptr);
+        const size_t index = placeholder.position > 0 ? static_cast<size_t>(placeholder.position - 1) : next++;
+        out += render(placeholder, index < args.size() ? &args[index] : nullptr);
     }
     return out;
 }
@@ -152,14 +152,14 @@ std::vector<TextPlaceholder> TextPlaceholders(const std::string& format)
     std::vector<TextPlaceholder> found;
     int next = 1;
     for (size_t i = 0; i < format.size();) {
-        Spec spec;
-        if (format[i] != '%' || !parseSpec(format, i, spec)) {
+        Placeholder placeholder;
+        if (format[i] != '%' || !parsePlaceholder(format, i, placeholder)) {
             ++i;
             continue;
         }
-        i += spec.length;
-        if (spec.kind != Kind::Percent)
-            found.push_back({spec.position > 0 ? spec.position : next++, spec.spelling});
+        i += placeholder.length;
+        if (placeholder.kind != Kind::Percent)
+            found.push_back({placeholder.position > 0 ? placeholder.position : next++, placeholder.spelling});
     }
     return found;
 }

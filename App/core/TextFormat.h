@@ -34,7 +34,7 @@ std::string FormatText(const std::string& format, std::initializer_list<TextArgV
 // the position, such as "@", "lld" or ".02f". "%%" is no placeholder.
 struct TextPlaceholder {
     int argument = 0;
-    std::string spec;
+    std::string placeholder;
     bool operator==(const TextPlaceholder&) const = default;
     auto operator<=>(const TextPlaceholder&) const = default;
 };

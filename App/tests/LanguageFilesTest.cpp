@@ -93,11 +93,11 @@ const std::map<std::pair<std::string, std::string>, std::vector<Kind>> kFormats 
     {{"Message", "SelectPhotoNum"}, {I}},
 };
 
-Kind kindOf(const std::string& spec)
+Kind kindOf(const std::string& placeholder)
 {
-    if (spec == "@")
+    if (placeholder == "@")
         return T;
-    return spec.back() == 'f' ? D : I;
+    return placeholder.back() == 'f' ? D : I;
 }
 
 std::string fileOf(const std::string& code) { return std::string(VELMOR_LANGUAGE_DIR) + "/" + code + ".plist"; }
@@ -164,7 +164,7 @@ TEST_F(LanguageFiles, PlaceholdersAgreeAcrossLanguages)
                 ASSERT_EQ(found.size(), kinds.size()) << code << " " << section << "/" << key << ": " << text;
                 for (size_t i = 0; i < found.size(); ++i) {
                     EXPECT_EQ(found[i].argument, static_cast<int>(i + 1)) << code << " " << key << ": " << text;
-                    EXPECT_EQ(kindOf(found[i].spec), kinds[i]) << code << " " << key << ": " << text;
+                    EXPECT_EQ(kindOf(found[i].placeholder), kinds[i]) << code << " " << key << ": " << text;
                 }
                 auto english = TextPlaceholders(s_files.at("EN").at(section).at(key));
                 std::sort(english.begin(), english.end());

@@ -109,18 +109,18 @@ struct Scenario {
         old = file("old.png", "/Photos", photos, content(6000, 4), 1, false, 0xD0000000);
 
         const HFSPlusForkData some = b.writeData(content(100, 9), 1, false);
-        std::vector<HFSFileSpec> left = {spec(report), spec(lost)};
+        std::vector<HFSFileSpec> left = {fileSpec(report), fileSpec(lost)};
         left.push_back({docs, ".DS_Store", b.newID(), 0xC0000000, some});
         left.push_back({spotlight, "store.db", b.newID(), 0xC0000000, some});
         left.push_back({docs, "nodate.txt", b.newID(), 0, some});
         left.push_back({docs, "empty.txt", b.newID(), 0xC0000000, HFSPlusForkData()});
 
         const HFSJournalPiece first = {{b.catalogNodeOffset(1), b.leafNode(left)}};
-        const HFSJournalPiece second = {{b.catalogNodeOffset(2), b.leafNode({spec(notes)})},
+        const HFSJournalPiece second = {{b.catalogNodeOffset(2), b.leafNode({fileSpec(notes)})},
                                         {b.catalogNodeOffset(3), std::vector<uint8_t>(8192, 0x11), true},
-                                        {uint64_t(b.allocStart) * b.opt.blockSize, b.leafNode({spec(old)})}};
-        const HFSJournalPiece expired1 = {{b.catalogNodeOffset(4), b.leafNode({spec(old), spec(lost)})}};
-        const HFSJournalPiece expired2 = {{b.catalogNodeOffset(5), b.leafNode({spec(lost)})}};
+                                        {uint64_t(b.allocStart) * b.opt.blockSize, b.leafNode({fileSpec(old)})}};
+        const HFSJournalPiece expired1 = {{b.catalogNodeOffset(4), b.leafNode({fileSpec(old), fileSpec(lost)})}};
+        const HFSJournalPiece expired2 = {{b.catalogNodeOffset(5), b.leafNode({fileSpec(lost)})}};
         b.setJournal(liveStart, {first, second}, {expired1, expired2});
         b.build();
     }
@@ -139,7 +139,7 @@ struct Scenario {
         return f;
     }
 
-    HFSFileSpec spec(const ExpectedFile& f) const
+    HFSFileSpec fileSpec(const ExpectedFile& f) const
     {
         uint32_t parent = 2;
         for (const auto& [id, p] : parents)

@@ -37,7 +37,7 @@ Bytes pattern(size_t n, uint8_t seed)
     return b;
 }
 
-FileSpec spec(const char16_t* name, uint64_t size, uint32_t first, bool deleted, uint8_t flags = 3)
+FileSpec fileSpec(const char16_t* name, uint64_t size, uint32_t first, bool deleted, uint8_t flags = 3)
 {
     FileSpec f;
     f.name = name;
@@ -50,7 +50,7 @@ FileSpec spec(const char16_t* name, uint64_t size, uint32_t first, bool deleted,
 
 FileSpec folderSpec(const char16_t* name, uint32_t first, bool deleted, uint64_t size = 4096, uint8_t flags = 3)
 {
-    FileSpec f = spec(name, size, first, deleted, flags);
+    FileSpec f = fileSpec(name, size, first, deleted, flags);
     f.directory = true;
     return f;
 }
@@ -115,7 +115,7 @@ TEST_F(ScanExFATCrafted, FileOverFourGiBIsReadWhole)
     const Bytes head = pattern(1000, 1), tail = pattern(100, 9);
     b.writeCluster(first, 0, head);
     b.writeAt(b.clusterOffset(first) + size - tail.size(), tail);
-    b.addRootEntries(EntrySet(spec(u"big.bin", size, first, true)));
+    b.addRootEntries(EntrySet(fileSpec(u"big.bin", size, first, true)));
     ScanExFAT scanner;
     scan(scanner);
     ASSERT_EQ(rec.files.size(), 1u);
@@ -144,14 +144,14 @@ TEST_F(ScanExFATCrafted, WhatIsReportedFromLiveAndDeletedFolders)
     // live/: a deleted file, a live file and sets that are skipped.
     const uint32_t a = file(pattern(5000, 1));
     const uint32_t live = folder(join({
-        EntrySet(spec(u"deleted.txt", 5000, a, true)),
-        EntrySet(spec(u"kept.txt", 100, b.allocate(1, false), false)),
-        EntrySet(spec(u"flags0.txt", 100, a, true, 0)),
-        EntrySet(spec(u"flags2.txt", 100, a, true, 2)),
-        EntrySet(spec(u"nodata.txt", 0, a, true)),
-        EntrySet(spec(u"", 100, a, true)),
-        EntrySet(spec(u"outside.txt", 100, b.clusterCount() + 2, true)),
-        EntrySet(spec(std::u16string(250, u'n').c_str(), 100, a, true)),
+        EntrySet(fileSpec(u"deleted.txt", 5000, a, true)),
+        EntrySet(fileSpec(u"kept.txt", 100, b.allocate(1, false), false)),
+        EntrySet(fileSpec(u"flags0.txt", 100, a, true, 0)),
+        EntrySet(fileSpec(u"flags2.txt", 100, a, true, 2)),
+        EntrySet(fileSpec(u"nodata.txt", 0, a, true)),
+        EntrySet(fileSpec(u"", 100, a, true)),
+        EntrySet(fileSpec(u"outside.txt", 100, b.clusterCount() + 2, true)),
+        EntrySet(fileSpec(std::u16string(250, u'n').c_str(), 100, a, true)),
     }));
     // gone/ (deleted): a live file along a fragmented FAT chain, a live contiguous one, and a
     // deleted one whose freed chain left its clusters free.
@@ -167,9 +167,9 @@ TEST_F(ScanExFATCrafted, WhatIsReportedFromLiveAndDeletedFolders)
     b.writeCluster(c2, 0, Bytes(chained.begin() + 4096, chained.begin() + 8192));
     b.writeCluster(c3, 0, Bytes(chained.begin() + 8192, chained.end()));
     const uint32_t gone = folder(join({
-        EntrySet(spec(u"chained.bin", chained.size(), c1, false, 1)),
-        EntrySet(spec(u"contiguous.bin", 5000, a, false)),
-        EntrySet(spec(u"freed.bin", 9000, b.allocate(3, false), true, 1)),
+        EntrySet(fileSpec(u"chained.bin", chained.size(), c1, false, 1)),
+        EntrySet(fileSpec(u"contiguous.bin", 5000, a, false)),
+        EntrySet(fileSpec(u"freed.bin", 9000, b.allocate(3, false), true, 1)),
     }));
     b.addRootEntries(join({EntrySet(folderSpec(u"live", live, false)), EntrySet(folderSpec(u"gone", gone, true))}));
     ScanExFAT scanner;
@@ -207,16 +207,16 @@ TEST_F(ScanExFATCrafted, WhatIsReportedFromLiveAndDeletedFolders)
 TEST_F(ScanExFATCrafted, DamagedSetsAreSkippedAndDeletedOnesPass)
 {
     const uint32_t a = file(pattern(100, 3));
-    Bytes bad = EntrySet(spec(u"bad.txt", 100, a, true));
+    Bytes bad = EntrySet(fileSpec(u"bad.txt", 100, a, true));
     bad[40] ^= 0x01; // the size, after the checksum was taken
-    Bytes renamed = EntrySet(spec(u"renamed.txt", 100, a, false));
+    Bytes renamed = EntrySet(fileSpec(u"renamed.txt", 100, a, false));
     MarkDeleted(renamed);
     renamed[66] = 'R'; // a name changed without a new checksum
-    Bytes shortName = EntrySet(spec(u"cut_here.txt", 100, a, false));
+    Bytes shortName = EntrySet(fileSpec(u"cut_here.txt", 100, a, false));
     shortName[35] = 3; // name length
     FixChecksum(shortName);
     MarkDeleted(shortName);
-    b.addRootEntries(join({bad, renamed, shortName, EntrySet(spec(u"good.txt", 100, a, true))}));
+    b.addRootEntries(join({bad, renamed, shortName, EntrySet(fileSpec(u"good.txt", 100, a, true))}));
     ScanExFAT scanner;
     scan(scanner);
     EXPECT_FALSE(rec.named("bad.txt"));
@@ -230,13 +230,13 @@ TEST_F(ScanExFATCrafted, DamagedSetsAreSkippedAndDeletedOnesPass)
 TEST_F(ScanExFATCrafted, NineteenSecondariesEndTheFolderWalkButNotTheSweep)
 {
     const uint32_t a = file(pattern(100, 3)), c = file(pattern(200, 4));
-    Bytes tooMany = EntrySet(spec(u"x", 100, a, true));
+    Bytes tooMany = EntrySet(fileSpec(u"x", 100, a, true));
     tooMany[1] = 19;
     tooMany.resize(20 * 32, 0);
     // f/ has two clusters: the walk ends before its second, which the sweep still reads.
     const uint32_t f = b.allocate(2, false);
-    b.writeCluster(f, 0, join({EntrySet(spec(u"before.txt", 100, a, true)), tooMany}));
-    b.writeCluster(f + 1, 0, EntrySet(spec(u"after.txt", 200, c, true)));
+    b.writeCluster(f, 0, join({EntrySet(fileSpec(u"before.txt", 100, a, true)), tooMany}));
+    b.writeCluster(f + 1, 0, EntrySet(fileSpec(u"after.txt", 200, c, true)));
     b.addRootEntries(EntrySet(folderSpec(u"f", f, false, 8192)));
     {
         ScanExFAT scanner;
@@ -256,7 +256,7 @@ TEST_F(ScanExFATCrafted, NineteenSecondariesEndTheFolderWalkButNotTheSweep)
 TEST_F(ScanExFATCrafted, RootWithoutItsThreeEntriesIsNotWalked)
 {
     const uint32_t a = file(pattern(100, 3));
-    b.writeCluster(b.rootCluster(), 0, EntrySet(spec(u"first.txt", 100, a, true)));
+    b.writeCluster(b.rootCluster(), 0, EntrySet(fileSpec(u"first.txt", 100, a, true)));
     ScanExFAT scanner;
     scan(scanner);
     EXPECT_TRUE(rec.files.empty());
@@ -269,8 +269,8 @@ TEST_F(ScanExFATCrafted, SetsAcrossAClusterEndAreReportedOnce)
     // Entry 127 of the first cluster starts a set whose stream (flags 1) opens the second
     // cluster; another set follows right after it.
     Bytes entries(127 * 32, 0);
-    const Bytes across = EntrySet(spec(u"across.txt", 100, a, true, 1));
-    const Bytes next = EntrySet(spec(u"next.txt", 100, c, true));
+    const Bytes across = EntrySet(fileSpec(u"across.txt", 100, a, true, 1));
+    const Bytes next = EntrySet(fileSpec(u"next.txt", 100, c, true));
     entries.insert(entries.end(), across.begin(), across.end());
     entries.insert(entries.end(), next.begin(), next.end());
     const uint32_t f = folder(entries, 2);
@@ -291,9 +291,9 @@ TEST_F(ScanExFATCrafted, FolderCyclesEnd)
     const uint32_t a = file(pattern(100, 3)), c = file(pattern(100, 4));
     // self/ lists itself, up/ lists the root, and both hold a deleted file.
     const uint32_t self = b.allocate(1, false);
-    b.writeCluster(self, 0, join({EntrySet(folderSpec(u"self", self, true)), EntrySet(spec(u"in_self.txt", 100, a, true)),
+    b.writeCluster(self, 0, join({EntrySet(folderSpec(u"self", self, true)), EntrySet(fileSpec(u"in_self.txt", 100, a, true)),
                                   EntrySet(folderSpec(u"up", b.rootCluster(), true))}));
-    b.addRootEntries(join({EntrySet(folderSpec(u"self", self, false)), EntrySet(spec(u"top.txt", 100, c, true))}));
+    b.addRootEntries(join({EntrySet(folderSpec(u"self", self, false)), EntrySet(fileSpec(u"top.txt", 100, c, true))}));
     ScanExFAT scanner;
     scan(scanner);
     EXPECT_EQ(rec.count("in_self.txt"), 1);
@@ -312,10 +312,10 @@ TEST_F(ScanExFATCrafted, FormattedWalkReadsLowFoldersInARowAndHighOnesThroughThe
     const uint32_t h = file(pattern(100, 4));
     b.skip(100 - b.next());
     ASSERT_EQ(b.allocate(2, false), 100u);
-    b.writeCluster(101, 0, EntrySet(spec(u"low.txt", 100, a, true)));
+    b.writeCluster(101, 0, EntrySet(fileSpec(u"low.txt", 100, a, true)));
     b.skip(500 - 102);
     ASSERT_EQ(b.allocate(2, false), 500u);
-    b.writeCluster(501, 0, EntrySet(spec(u"high.txt", 100, h, true)));
+    b.writeCluster(501, 0, EntrySet(fileSpec(u"high.txt", 100, h, true)));
     b.addRootEntries(join({EntrySet(folderSpec(u"low", 100, false, 8192, 1)),
                            EntrySet(folderSpec(u"high", 500, false, 8192, 1))}));
     ScanExFAT scanner;
@@ -333,7 +333,7 @@ TEST_F(ScanExFATCrafted, DeletedScanProgressCountsModuloTwentyThousand)
     const uint32_t a = file(pattern(100, 3));
     Bytes entries;
     for (int i = 0; i < 20001; ++i) {
-        const Bytes set = EntrySet(spec(u"f.txt", 100, a, true));
+        const Bytes set = EntrySet(fileSpec(u"f.txt", 100, a, true));
         entries.insert(entries.end(), set.begin(), set.end());
     }
     const uint32_t clusters = uint32_t(b.clustersFor(entries.size()));
@@ -350,7 +350,7 @@ TEST_F(ScanExFATCrafted, DeletedScanProgressCountsModuloTwentyThousand)
 TEST_F(ScanExFATCrafted, StoppedSweepStillReportsWhatItHeld)
 {
     const uint32_t a = file(pattern(100, 3));
-    b.addRootEntries(EntrySet(spec(u"held.txt", 100, a, true)));
+    b.addRootEntries(EntrySet(fileSpec(u"held.txt", 100, a, true)));
     save();
     StopAfter stopper(20);
     ScanExFAT scanner;
