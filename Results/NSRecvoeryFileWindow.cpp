@@ -53,6 +53,9 @@ NSRecvoeryFileWindow::NSRecvoeryFileWindow(QWidget* parent) : QWidget(parent, Qt
     m_NavigationBackground = new QLabel(this);
     m_NavigationBackground->setObjectName("NavigationBackground");
     auto* bar = new QHBoxLayout(m_NavigationBackground);
+    bar->setContentsMargins(0, 4, 0, 4);
+    // A label's own height hint knows nothing of its layout; the stop button must fit in the bar.
+    m_NavigationBackground->setMinimumHeight(33);
     m_StopSaveFileButton = new QPushButton(this);
     bar->addStretch();
     bar->addWidget(m_StopSaveFileButton);

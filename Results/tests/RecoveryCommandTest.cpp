@@ -170,6 +170,19 @@ TEST_F(RecoveryCommandTest, StopEndsAtTheNextFileAndStillReports)
     ASSERT_TRUE(waitFor([&] { return dialogs->finishes == 2; }));
 }
 
+TEST_F(RecoveryCommandTest, TheStopButtonIsWhollyInsideItsBar)
+{
+    dialogs->folders = {out.path()};
+    EXPECT_EQ(command->RecoveryEvent({deepEntry("a.png")}, disk, nullptr), kRecoveryConfirmShown);
+    QApplication::processEvents();
+    QPushButton* stop = window->StopSaveFileButton();
+    const QWidget* bar = stop->parentWidget();
+    EXPECT_TRUE(bar->rect().contains(stop->geometry())) << bar->height() << " " << stop->geometry().bottom();
+    EXPECT_LE(bar->mapTo(window, QPoint(0, bar->height())).y(), window->height());
+    writers->open = true;
+    ASSERT_TRUE(waitFor([&] { return dialogs->finishes == 1; }));
+}
+
 TEST_F(RecoveryCommandTest, ProgressReachesTheWindow)
 {
     dialogs->folders = {out.path()};
