@@ -19,9 +19,12 @@ function(velmor_library name)
       add_executable(${name}_tests ${tests})
       target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} velmor_testsupport
                             GTest::gtest GTest::gmock GTest::gtest_main)
-      set(test_env "VELMOR_TESTDATA=${PROJECT_SOURCE_DIR}/testdata;QT_QPA_PLATFORM=offscreen")
+      # gtest_discover_tests hands the property on as a list, so it carries one variable only.
+      # The test-data folder is also compiled into testsupport, and Qt tests choose the
+      # offscreen platform themselves (App/tests/QtTestApp.h).
+      set(test_env "VELMOR_TESTDATA=${PROJECT_SOURCE_DIR}/testdata")
       if(VELMOR_SANITIZE)
-        list(APPEND test_env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
+        set(test_env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
       endif()
       gtest_discover_tests(${name}_tests
         WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}

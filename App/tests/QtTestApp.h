@@ -1,5 +1,5 @@
 // The one QApplication of the test program, made on first use on the main thread (the tests run
-// there); QT_QPA_PLATFORM=offscreen comes from CTest.
+// there), on the offscreen platform unless QT_QPA_PLATFORM names another.
 #pragma once
 
 #include <QApplication>
