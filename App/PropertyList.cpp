@@ -51,7 +51,10 @@ PlistRead loadDictionary(const std::string& path, PlistPtr& root)
     return PlistRead::Ok;
 }
 
-void collectTexts(plist_t dict, TextDictionary& out)
+// Calls visit(key, value) for every item of a dictionary node that has a key; libplist's
+// iterator and keys are freed here.
+template <typename Visit>
+void forEachItem(plist_t dict, Visit visit)
 {
     plist_dict_iter it = nullptr;
     plist_dict_new_iter(dict, &it);
@@ -65,15 +68,23 @@ void collectTexts(plist_t dict, TextDictionary& out)
             std::free(key);
             break;
         }
-        if (key && plist_get_node_type(value) == PLIST_STRING) {
-            uint64_t length = 0;
-            const char* text = plist_get_string_ptr(value, &length);
-            if (text)
-                out[key] = std::string(text, static_cast<size_t>(length));
-        }
+        if (key)
+            visit(key, value);
         std::free(key);
     }
     std::free(it);
+}
+
+void collectTexts(plist_t dict, TextDictionary& out)
+{
+    forEachItem(dict, [&out](const char* key, plist_t value) {
+        if (plist_get_node_type(value) != PLIST_STRING)
+            return;
+        uint64_t length = 0;
+        const char* text = plist_get_string_ptr(value, &length);
+        if (text)
+            out[key] = std::string(text, static_cast<size_t>(length));
+    });
 }
 
 plist_t dictionaryNode(const TextDictionary& dict)
@@ -120,24 +131,11 @@ bool toValue(plist_t node, PlistValue& out, int depth)
     }
     case PLIST_DICT: {
         out = PlistValue::Dictionary();
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(node, &it);
-        if (!it)
-            return true;
-        for (;;) {
-            char* key = nullptr;
-            plist_t value = nullptr;
-            plist_dict_next_item(node, it, &key, &value);
-            if (!value) {
-                std::free(key);
-                break;
-            }
+        forEachItem(node, [&out, depth](const char* key, plist_t value) {
             PlistValue item;
-            if (key && toValue(value, item, depth + 1))
+            if (toValue(value, item, depth + 1))
                 out.dictionary[key] = std::move(item);
-            std::free(key);
-        }
-        std::free(it);
+        });
         return true;
     }
     default:
@@ -215,24 +213,10 @@ PlistRead readTextSections(const std::string& path, TextSections& out)
     const PlistRead r = loadDictionary(path, root);
     if (r != PlistRead::Ok)
         return r;
-    plist_t dict = static_cast<plist_t>(root.get());
-    plist_dict_iter it = nullptr;
-    plist_dict_new_iter(dict, &it);
-    if (!it)
-        return r;
-    for (;;) {
-        char* key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(dict, it, &key, &value);
-        if (!value) {
-            std::free(key);
-            break;
-        }
-        if (key && plist_get_node_type(value) == PLIST_DICT)
+    forEachItem(static_cast<plist_t>(root.get()), [&out](const char* key, plist_t value) {
+        if (plist_get_node_type(value) == PLIST_DICT)
             collectTexts(value, out[key]);
-        std::free(key);
-    }
-    std::free(it);
+    });
     return r;
 }
 
