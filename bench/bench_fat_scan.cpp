@@ -11,39 +11,21 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/BenchFAT32Volume.h"
 #include "platform/RawDevice.h"
 #include "ScanLib/ScanFAT32.h"
 
 namespace {
 
+using benchfat::entry;
+using benchfat::put32;
+
 constexpr uint32_t kClusters = 262144;
 constexpr uint32_t kClusterSize = 4096;
-constexpr uint32_t kReserved = 32;
-constexpr uint32_t kFATSectors = (kClusters + 2) * 4 / 512 + 1;
-constexpr uint64_t kDataOffset = (kReserved + 2ull * kFATSectors) * 512;
 constexpr uint32_t kFolders = 500;
 constexpr uint32_t kFilesPerFolder = 100;
 constexpr uint32_t kRootClusters = kFolders * 32 / kClusterSize + 1;
 
-void put16(uint8_t* p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void entry(uint8_t* e, const char* name11, uint8_t attr, uint32_t cluster, uint32_t size)
-{
-    std::memcpy(e, name11, 11);
-    e[11] = attr;
-    put16(e + 20, static_cast<uint16_t>(cluster >> 16));
-    put16(e + 24, 0x5A21);
-    put16(e + 26, static_cast<uint16_t>(cluster));
-    put32(e + 28, size);
-}
 
 // Writes the volume once per process and answers its path.
 const std::string& volumePath()
@@ -51,21 +33,9 @@ const std::string& volumePath()
     static const std::string path = [] {
         const std::string p = "/tmp/velmor-bench-fat32.img";
         platform::FileDescriptor fd(::open(p.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600));
-        std::vector<uint8_t> boot(512, 0);
-        put16(&boot[11], 512);
-        boot[13] = kClusterSize / 512;
-        put16(&boot[14], kReserved);
-        boot[16] = 2;
-        put32(&boot[32], static_cast<uint32_t>(kDataOffset / 512) + kClusters * (kClusterSize / 512));
-        put32(&boot[36], kFATSectors);
-        put32(&boot[44], 2);
-        std::memcpy(&boot[82], "FAT32   ", 8);
-        put16(&boot[510], 0xAA55);
-        platform::pwriteFull(fd.get(), boot.data(), boot.size(), 0);
-
-        std::vector<uint8_t> fat(size_t(kFATSectors) * 512, 0);
-        put32(&fat[0], 0x0FFFFFF8);
-        put32(&fat[4], 0x0FFFFFFF);
+        const benchfat::Layout layout{kClusterSize, kClusters, 2};
+        layout.writeBoot(fd.get());
+        std::vector<uint8_t> fat = layout.newFAT();
         for (uint32_t c = 2; c < 2 + kRootClusters; ++c)
             put32(&fat[c * 4], c + 1 < 2 + kRootClusters ? c + 1 : 0x0FFFFFFF);
         std::vector<uint8_t> root(size_t(kRootClusters) * kClusterSize, 0);
@@ -85,13 +55,11 @@ const std::string& volumePath()
                 std::snprintf(file, sizeof file, "\xE5ILE%04uTXT", i);
                 entry(&folder[size_t(i + 2) * 32], file, 0x20, next++, 1000);
             }
-            platform::pwriteFull(fd.get(), folder.data(), folder.size(),
-                                 static_cast<int64_t>(kDataOffset + uint64_t(cluster - 2) * kClusterSize));
+            platform::pwriteFull(fd.get(), folder.data(), folder.size(), layout.clusterAt(cluster));
         }
-        for (int copy = 0; copy < 2; ++copy)
-            platform::pwriteFull(fd.get(), fat.data(), fat.size(), (kReserved + int64_t(copy) * kFATSectors) * 512);
-        platform::pwriteFull(fd.get(), root.data(), root.size(), static_cast<int64_t>(kDataOffset));
-        ::ftruncate(fd.get(), static_cast<off_t>(kDataOffset + uint64_t(kClusters) * kClusterSize));
+        layout.writeFATs(fd.get(), fat);
+        platform::pwriteFull(fd.get(), root.data(), root.size(), layout.clusterAt(2));
+        ::ftruncate(fd.get(), static_cast<off_t>(layout.volumeBytes()));
         return p;
     }();
     return path;
@@ -104,23 +72,6 @@ public:
     uint64_t found = 0;
 };
 
-// Keeps the readers' per-folder log lines out of the benchmark's output.
-struct QuietStdout {
-    QuietStdout() : saved(::dup(1))
-    {
-        std::fflush(stdout);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::close(null);
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        ::dup2(saved, 1);
-        ::close(saved);
-    }
-    int saved;
-};
 
 void BM_FAT32DeletedScan(benchmark::State& state)
 {
@@ -130,7 +81,7 @@ void BM_FAT32DeletedScan(benchmark::State& state)
         Counter c;
         ScanFAT32 s;
         s.delegate = &c;
-        QuietStdout quiet;
+        benchfat::Quiet quiet; // the readers log a line per folder
         s.scan("benchfat", "", "/");
         entries += s.FileRecordCount;
         benchmark::DoNotOptimize(c.found);

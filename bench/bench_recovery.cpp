@@ -16,12 +16,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "bench/BenchFAT32Volume.h"
 #include "platform/ProcessRunner.h"
 #include "platform/RawDevice.h"
 #include "Results/recovery/RecoveryJob.h"
 #include "ScanLib/ScanFAT32.h"
 
 namespace {
+
+using benchfat::entry;
+using benchfat::put32;
 
 constexpr uint32_t kClusterSize = 4096;
 constexpr uint64_t kBigSize = 1ull << 30;
@@ -34,33 +38,12 @@ constexpr uint32_t kSmallFolder = 3;
 constexpr uint32_t kBigStart = kSmallFolder + kSmallFolderClusters;
 constexpr uint32_t kSmallStart = kBigStart + kBigClusters + 1; // one free cluster after the big file
 constexpr uint32_t kClusters = kSmallStart + kSmallFiles + 16;
-constexpr uint32_t kReserved = 32;
-constexpr uint32_t kFATSectors = (kClusters + 2) * 4 / 512 + 1;
-constexpr uint64_t kDataOffset = (kReserved + 2ull * kFATSectors) * 512;
+constexpr benchfat::Layout kLayout{kClusterSize, kClusters, kRootCluster};
 
 const std::string kImage = "/tmp/velmor-bench-recovery.img";
 const std::string kSource = "/tmp/velmor-bench-recovery-src";
 const std::string kOut = "/tmp/velmor-bench-recovery-out";
 
-void put16(uint8_t* p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void entry(uint8_t* e, const char* name11, uint8_t attr, uint32_t cluster, uint32_t size)
-{
-    std::memcpy(e, name11, 11);
-    e[11] = attr;
-    put16(e + 20, static_cast<uint16_t>(cluster >> 16));
-    put16(e + 24, 0x5A21);
-    put16(e + 26, static_cast<uint16_t>(cluster));
-    put32(e + 28, size);
-}
 
 // Bytes that do not compress or repeat by cluster: what a photo collection looks like to a copy.
 void fill(std::vector<uint8_t>& buf, uint64_t seed)
@@ -104,27 +87,13 @@ void prepare()
         ::mkdir(kSource.c_str(), 0755);
         ::mkdir((kSource + "/small").c_str(), 0755);
         platform::FileDescriptor img(::open(kImage.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600));
-        std::vector<uint8_t> boot(512, 0);
-        put16(&boot[11], 512);
-        boot[13] = kClusterSize / 512;
-        put16(&boot[14], kReserved);
-        boot[16] = 2;
-        put32(&boot[32], static_cast<uint32_t>(kDataOffset / 512) + kClusters * (kClusterSize / 512));
-        put32(&boot[36], kFATSectors);
-        put32(&boot[44], kRootCluster);
-        std::memcpy(&boot[82], "FAT32   ", 8);
-        put16(&boot[510], 0xAA55);
-        platform::pwriteFull(img.get(), boot.data(), boot.size(), 0);
-
-        std::vector<uint8_t> fat(size_t(kFATSectors) * 512, 0);
-        put32(&fat[0], 0x0FFFFFF8);
-        put32(&fat[4], 0x0FFFFFFF);
+        kLayout.writeBoot(img.get());
+        std::vector<uint8_t> fat = kLayout.newFAT();
         put32(&fat[kRootCluster * 4], 0x0FFFFFFF);
         for (uint32_t c = kSmallFolder; c < kSmallFolder + kSmallFolderClusters; ++c)
             put32(&fat[size_t(c) * 4], c + 1 < kSmallFolder + kSmallFolderClusters ? c + 1 : 0x0FFFFFFF);
-        for (int copy = 0; copy < 2; ++copy)
-            platform::pwriteFull(img.get(), fat.data(), fat.size(), (kReserved + int64_t(copy) * kFATSectors) * 512);
-        const auto clusterAt = [](uint32_t c) { return static_cast<int64_t>(kDataOffset + uint64_t(c - 2) * kClusterSize); };
+        kLayout.writeFATs(img.get(), fat);
+        const auto clusterAt = [](uint32_t c) { return kLayout.clusterAt(c); };
 
         std::vector<uint8_t> root(kClusterSize, 0);
         entry(&root[0], "\xE5IG     BIN", 0x20, kBigStart, static_cast<uint32_t>(kBigSize));
@@ -152,7 +121,7 @@ void prepare()
             platform::pwriteFull(img.get(), piece.data(), piece.size(), clusterAt(kBigStart) + static_cast<int64_t>(at));
             platform::pwriteFull(big.get(), piece.data(), piece.size(), static_cast<int64_t>(at));
         }
-        ::ftruncate(img.get(), static_cast<off_t>(kDataOffset + uint64_t(kClusters) * kClusterSize));
+        ::ftruncate(img.get(), static_cast<off_t>(kLayout.volumeBytes()));
         ::fsync(img.get());
         ::fsync(big.get());
         return true;
@@ -167,26 +136,7 @@ public:
     std::vector<DeletedFilePtr> files;
 };
 
-// Keeps the per-file log lines out of the table.
-struct Quiet {
-    Quiet() : out(::dup(1)), err(::dup(2))
-    {
-        std::fflush(nullptr);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        ::close(null);
-    }
-    ~Quiet()
-    {
-        std::fflush(nullptr);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        ::close(out);
-        ::close(err);
-    }
-    int out, err;
-};
+using benchfat::Quiet; // keeps the per-file log lines out of the table
 
 DiskItemPtr benchDisk()
 {
