@@ -214,15 +214,7 @@ std::wstring CFileRecord::GetFileName() const
 
 int CFileRecord::GetFileName(wchar_t* buffer, int capacity) const
 {
-    const std::wstring name = GetFileName();
-    const int length = static_cast<int>(name.size());
-    if (length == 0)
-        return 0;
-    if (!buffer || capacity <= length)
-        return -length;
-    std::copy(name.begin(), name.end(), buffer);
-    buffer[length] = 0;
-    return length;
+    return CopyNameOut(GetFileName(), buffer, capacity);
 }
 
 uint64_t CFileRecord::ParentRecordNumber() const

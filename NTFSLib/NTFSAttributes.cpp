@@ -26,7 +26,7 @@ std::wstring UpperCaseName(const std::wstring& name)
     return upper;
 }
 
-static int copyName(const std::wstring& name, wchar_t* buffer, int capacity)
+int CopyNameOut(const std::wstring& name, wchar_t* buffer, int capacity)
 {
     const int length = static_cast<int>(name.size());
     if (length == 0)
@@ -59,7 +59,7 @@ std::wstring CAttrBase::GetAttrName() const
 
 int CAttrBase::CopyAttrName(wchar_t* buffer, int capacity) const
 {
-    return copyName(GetAttrName(), buffer, capacity);
+    return CopyNameOut(GetAttrName(), buffer, capacity);
 }
 
 // ---- CAttrResident ----
@@ -198,7 +198,7 @@ bool CFileName::HasLongName() const
 
 int CFileName::CopyNameTo(wchar_t* buffer, int capacity) const
 {
-    return copyName(GetName(), buffer, capacity);
+    return CopyNameOut(GetName(), buffer, capacity);
 }
 
 int CFileName::Compare(const std::wstring& name) const

@@ -52,6 +52,10 @@ private:
 // Upper-cases with the C library's mapping, as folder indexes are searched.
 std::wstring UpperCaseName(const std::wstring& name);
 
+// Copies a name and its closing 0 into buffer: its length, 0 for no name, or minus the length
+// when the buffer is missing or too small.
+int CopyNameOut(const std::wstring& name, wchar_t* buffer, int capacity);
+
 // Any attribute of a record. Its view spans exactly the attribute's length inside the record
 // buffer, so it is valid until the record is loaded again.
 class CAttrBase {
