@@ -8,7 +8,12 @@ namespace fat {
 
 namespace {
 constexpr size_t kLongNameUnitOffsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+
+char caseApplied(uint8_t c, bool lower)
+{
+    return static_cast<char>(lower && c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
 }
+} // namespace
 
 bool DirEntry::isDotOrDotDot() const
 {
@@ -20,11 +25,13 @@ bool DirEntry::isDotOrDotDot() const
 std::string DirEntry::shortName() const
 {
     std::string name;
+    const bool lowerBase = caseBits() & kLowerCaseBase;
+    const bool lowerExtension = caseBits() & kLowerCaseExtension;
     for (uint64_t i = 0; i < 8; ++i) {
         const uint8_t c = m_bytes.u8(i);
         if (c == ' ')
             break;
-        name.push_back(static_cast<char>(i == 0 && c == kDeletedMark ? '_' : c));
+        name.push_back(i == 0 && c == kDeletedMark ? '_' : caseApplied(c, lowerBase));
     }
     if (!isDirectory() && m_bytes.u8(8) != ' ') {
         name.push_back('.');
@@ -32,7 +39,7 @@ std::string DirEntry::shortName() const
             const uint8_t c = m_bytes.u8(i);
             if (c == ' ')
                 break;
-            name.push_back(static_cast<char>(c));
+            name.push_back(caseApplied(c, lowerExtension));
         }
     }
     return name;

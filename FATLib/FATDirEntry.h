@@ -15,6 +15,10 @@ constexpr uint8_t kAttrVolumeId = 0x08;
 constexpr uint8_t kAttrDirectory = 0x10;
 constexpr uint8_t kAttrLongName = 0x0F;
 constexpr uint8_t kDeletedMark = 0xE5;
+// Bits of the reserved byte 12 that Windows and Linux set for an 8.3 name that needs no long
+// name only because it is in lower case ("photo2.jpg").
+constexpr uint8_t kLowerCaseBase = 0x08;
+constexpr uint8_t kLowerCaseExtension = 0x10;
 
 // One 32-byte entry. A view shorter than an entry reads as zeros, which is an end-of-folder mark.
 class DirEntry {
@@ -25,6 +29,7 @@ public:
 
     uint8_t firstByte() const { return m_bytes.u8(0); }
     uint8_t attributes() const { return m_bytes.u8(11); }
+    uint8_t caseBits() const { return m_bytes.u8(12); }
     bool isEnd() const { return firstByte() == 0x00; }
     bool isDeleted() const { return firstByte() == kDeletedMark; }
     bool isLongName() const { return attributes() == kAttrLongName; }
@@ -45,6 +50,7 @@ public:
 
     // The 8.3 name as stored, in the volume's code page: name up to its first blank, then "." and
     // the extension up to its first blank for a file with an extension; a deleted mark reads "_".
+    // The case bits turn the letters A-Z of the name or the extension into lower case.
     std::string shortName() const;
     // The 11 name bytes' checksum that long-name entries carry, with firstByte in place of byte 0.
     uint8_t checksum(uint8_t firstByte) const;

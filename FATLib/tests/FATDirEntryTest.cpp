@@ -45,19 +45,29 @@ TEST(FATDirEntry, ShortNames)
     struct Case {
         const char* name11;
         uint8_t attr;
+        uint8_t caseBits; // byte 12: 0x08 base in lower case, 0x10 extension in lower case
         const char* text;
     } cases[] = {
-        {"README     ", 0x20, "README"},
-        {"FOO     TXT", 0x20, "FOO.TXT"},
-        {"DOCS       ", 0x10, "DOCS"},
-        {"DOCS    EXT", 0x10, "DOCS"},
-        {"\xE5OO     TXT", 0x20, "_OO.TXT"},
-        {"A B     C D", 0x20, "A.C"},
+        {"README     ", 0x20, 0, "README"},
+        {"FOO     TXT", 0x20, 0, "FOO.TXT"},
+        {"DOCS       ", 0x10, 0, "DOCS"},
+        {"DOCS    EXT", 0x10, 0, "DOCS"},
+        {"\xE5OO     TXT", 0x20, 0, "_OO.TXT"},
+        {"A B     C D", 0x20, 0, "A.C"},
+        {"PHOTO2  JPG", 0x20, 0x18, "photo2.jpg"},
+        {"PHOTO2  JPG", 0x20, 0x08, "photo2.JPG"},
+        {"PHOTO2  JPG", 0x20, 0x10, "PHOTO2.jpg"},
+        {"\xE5HOTO2  JPG", 0x20, 0x18, "_hoto2.jpg"},
+        {"DEEP       ", 0x10, 0x08, "deep"},
+        {"MY_1-2~3TX ", 0x20, 0x18, "my_1-2~3.tx"},
+        {"\x80" "ABC    TXT", 0x20, 0x18, "\x80" "abc.txt"}, // only A-Z change, code-page bytes stay
+        {"README  TXT", 0x20, 0xE7, "README.TXT"},          // the other bits of the byte mean nothing here
     };
     for (const auto& c : cases) {
         Entries e(1);
         e.shortEntry(0, c.name11, c.attr);
-        EXPECT_EQ(fat::DirEntry(e.view(), 0).shortName(), c.text) << c.name11;
+        e.bytes[12] = c.caseBits;
+        EXPECT_EQ(fat::DirEntry(e.view(), 0).shortName(), c.text) << c.name11 << " " << int(c.caseBits);
     }
 }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -35,20 +34,11 @@ std::string fatTime(int64_t seconds)
            " " + std::to_string(tm.tm_hour) + ":" + std::to_string(tm.tm_min);
 }
 
-std::string upper(std::string s)
-{
-    for (auto& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// A lower-case 8.3 name is stored by mtools as a bare short entry without a long name, so it comes
-// back in upper case, and for a deleted entry with "_" in place of the first byte.
+// A lower-case 8.3 name is stored by mtools as a bare short entry with its case bits and without a
+// long name; deleted, it comes back with "_" in place of its first byte.
 bool sameName(const std::string& reported, const std::string& wanted)
 {
-    if (reported == wanted || reported == upper(wanted))
-        return true;
-    return !wanted.empty() && reported == "_" + upper(wanted.substr(1));
+    return reported == wanted || (!wanted.empty() && reported == "_" + wanted.substr(1));
 }
 
 // Folders compare by their components with the same rule.
@@ -139,6 +129,29 @@ TEST_P(FATImageScan, ReportsEveryDeletedFileWithNameFolderSizeAndTime)
             return e.state == "deleted" && e.size > 0 && sameFolder(f->Path, e.folder()) && sameName(f->FileName, e.name());
         });
         EXPECT_TRUE(listed) << f->Path << f->FileName;
+    }
+}
+
+// Names that mtools stored as bare 8.3 entries with the case bits: deleted files, and the live
+// folders above a deleted file, read as they were written.
+TEST_P(FATImageScan, LowerCaseShortNamesReadAsWritten)
+{
+    Recorder r;
+    scan(r);
+    const struct {
+        const char* path;
+        const char* name;
+    } rows[] = {
+        {"/Trash/deep/er/", "deleted_deep.txt"},     // live folders "deep" and "er"
+        {"/Projects/Old/", "_lan.txt"},              // deleted "plan.txt"
+        {"/Projects/Old/", "_iny.txt"},              // deleted "tiny.txt"
+        {"/Projects/Old/Archive/_019/", "_otes.txt"}, // deleted "notes.txt" in deleted "2019"
+    };
+    for (const auto& row : rows) {
+        const bool found = std::any_of(r.files.begin(), r.files.end(), [&](const DeletedFilePtr& f) {
+            return f->Path == row.path && f->FileName == row.name;
+        });
+        EXPECT_TRUE(found) << row.path << row.name;
     }
 }
 
