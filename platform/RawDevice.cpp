@@ -59,7 +59,28 @@ int openDeviceReadOnly(const std::string& bsdName)
         errno = EINVAL;
         return -1;
     }
-    return openPathReadOnly(path);
+    // Opened without blocking, so a FIFO or a terminal in the device's place cannot hold the open
+    // forever; only an image file or a block device is kept.
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
+        ::close(fd);
+        errno = ENODEV;
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
 }
 
 ssize_t preadFull(int fd, void* buf, size_t len, int64_t offset)

@@ -16,6 +16,8 @@ void clearDevicePathOverrides();
 
 // open(2) read-only and close-on-exec; -1 on failure (errno kept).
 int openPathReadOnly(const std::string& path);
+// The device (or image) of a kernel name, read-only and blocking; -1 with ENODEV when it is
+// neither a regular file nor a block device (a FIFO, a terminal, a folder).
 int openDeviceReadOnly(const std::string& bsdName);
 
 // Positional read that loops over short reads and EINTR. Returns the bytes read, which is less

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -39,6 +41,24 @@ TEST(RawDevice, NamesThatLeaveDevAreRefused)
     EXPECT_EQ(devicePath("sda1"), "/dev/sda1");
     EXPECT_EQ(openDeviceReadOnly("../etc/passwd"), -1);
     EXPECT_EQ(openDeviceReadOnly(""), -1);
+}
+
+// A FIFO in the device's place has no writer: a blocking open would never return.
+TEST(RawDevice, OnlyImageFilesAndBlockDevicesOpen)
+{
+    testsupport::TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    const struct {
+        const char* what;
+        std::string path;
+    } cases[] = {{"fifo", dir.file("fifo")}, {"folder", dir.path()}, {"character device", "/dev/null"}};
+    for (const auto& c : cases) {
+        setDevicePathOverride("fake1", c.path);
+        errno = 0;
+        EXPECT_EQ(openDeviceReadOnly("fake1"), -1) << c.what;
+        EXPECT_EQ(errno, ENODEV) << c.what;
+    }
+    clearDevicePathOverrides();
 }
 
 TEST(ByteView, ReadsOutsideTheViewYieldNothing)
