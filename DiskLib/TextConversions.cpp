@@ -279,7 +279,8 @@ std::string TimeToDateString(int64_t seconds)
 {
     const time_t t = static_cast<time_t>(seconds);
     struct tm local {};
-    if (!localtime_r(&t, &local))
+    // A year of more than four digits does not fit the text's form.
+    if (!localtime_r(&t, &local) || local.tm_year + 1900 > 9999)
         return std::string();
     char text[64];
     const size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);

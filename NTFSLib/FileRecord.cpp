@@ -225,14 +225,13 @@ uint64_t CFileRecord::ParentRecordNumber() const
     return name->GetParentRef() & kFileReferenceMask;
 }
 
-void CFileRecord::RecordTimes(int64_t* writeTime, int64_t* unused1, int64_t* unused2) const
+bool CFileRecord::RecordTimes(int64_t* writeTime, int64_t* unused1, int64_t* unused2) const
 {
     const auto* info = static_cast<const CAttr_StdInfo*>(getAttr(ATTR_TYPE_STANDARD_INFORMATION));
     for (int64_t* out : {writeTime, unused1, unused2})
         if (out)
             *out = 0;
-    if (info)
-        info->GetTimes(writeTime);
+    return info && info->GetTimes(writeTime);
 }
 
 const CAttrBase* CFileRecord::FindDataAttribute(const wchar_t* name) const

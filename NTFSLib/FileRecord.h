@@ -54,8 +54,9 @@ public:
     int GetFileName(wchar_t* buffer, int capacity) const;
     std::wstring GetFileName() const;
     uint64_t ParentRecordNumber() const;
-    // Modification time in seconds since 1970 (0 without $STANDARD_INFORMATION).
-    void RecordTimes(int64_t* writeTime, int64_t* unused1 = nullptr, int64_t* unused2 = nullptr) const;
+    // Modification time in seconds since 1970; false (and 0) without $STANDARD_INFORMATION or
+    // with a time that no date text can show.
+    bool RecordTimes(int64_t* writeTime, int64_t* unused1 = nullptr, int64_t* unused2 = nullptr) const;
     // The $DATA attribute of that stream name, null for the unnamed stream.
     const CAttrBase* FindDataAttribute(const wchar_t* name = nullptr) const;
 

@@ -12,6 +12,8 @@
 namespace {
 // Seconds between 1601-01-01 and 1970-01-01, in 100-nanosecond units.
 constexpr int64_t kEpochDifference = 116444736000000000LL;
+// 9999-12-31 23:59:59 UTC: later times have no four-digit year.
+constexpr int64_t kLastShownSecond = 253402300799LL;
 constexpr uint64_t kResidentHeaderSize = 24;
 constexpr uint64_t kNonResidentHeaderSize = 64;
 constexpr uint64_t kIndexEntryHeaderSize = 16;
@@ -263,12 +265,20 @@ bool ParseIndexEntries(platform::ByteView node, CSList<CIndexEntry>& out)
 
 // ---- CAttr_StdInfo ----
 
-void CAttr_StdInfo::GetTimes(int64_t* writeTime) const
+bool CAttr_StdInfo::GetTimes(int64_t* writeTime) const
 {
     if (!writeTime)
-        return;
-    const int64_t stored = static_cast<int64_t>(m_AttrBody.le64(8));
-    *writeTime = (stored - kEpochDifference) / 10000000;
+        return false;
+    *writeTime = 0;
+    // Read unsigned: a stored count with its top bit set would overflow the signed subtraction.
+    const uint64_t stored = m_AttrBody.le64(8);
+    if (stored > uint64_t(INT64_MAX))
+        return false;
+    const int64_t seconds = (static_cast<int64_t>(stored) - kEpochDifference) / 10000000;
+    if (seconds > kLastShownSecond)
+        return false;
+    *writeTime = seconds;
+    return true;
 }
 
 // ---- CAttr_IndexRoot ----

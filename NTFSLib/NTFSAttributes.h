@@ -193,8 +193,9 @@ public:
 class CAttr_StdInfo : public CAttrResident {
 public:
     using CAttrResident::CAttrResident;
-    // Modification time as seconds since 1970-01-01 00:00 UTC.
-    void GetTimes(int64_t* writeTime) const;
+    // Modification time as seconds since 1970-01-01 00:00 UTC; false (and 0) when the stored
+    // time lies past the year 9999, which no date text shows.
+    bool GetTimes(int64_t* writeTime) const;
     uint32_t GetFileAttributes() const { return m_AttrBody.le32(32); }
 };
 

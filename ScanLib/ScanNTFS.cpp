@@ -137,11 +137,11 @@ void ScanNTFS::scan(const std::string& bsdName, const std::string& scanPath, con
             continue;
         const int percent = m_BitmapDataManager.GetFileFreePercent(volume, *stream);
         int64_t writeTime = 0;
-        record.RecordTimes(&writeTime);
+        const bool hasTime = record.RecordTimes(&writeTime);
         auto file = std::make_shared<DeletedFile>();
         file->FileName = WStringToNSString(name);
         file->Path = rootDir + WStringToNSString(folders);
-        file->WriteTime = TimeToDateString(writeTime);
+        file->WriteTime = hasTime ? TimeToDateString(writeTime) : std::string();
         file->FileSize = size;
         file->FileRecord = n;
         file->RecordSequence = record.GetSequenceNumber();
@@ -211,7 +211,7 @@ bool ScanNTFS::parseFileRecord(const CNTFSVolume& volume, uint64_t fileRecord, c
     bool below = false, stopped = false;
     const std::wstring folders = walkFolders(volume, record, true, kNoRecord, below, stopped);
     int64_t writeTime = 0;
-    record.RecordTimes(&writeTime);
+    const bool hasTime = record.RecordTimes(&writeTime);
     const CAttrBase* stream = readableStream(record);
     if (!stream || stream->QueryDataLength() == 0 || !delegate)
         return true;
@@ -219,7 +219,7 @@ bool ScanNTFS::parseFileRecord(const CNTFSVolume& volume, uint64_t fileRecord, c
     auto file = std::make_shared<DeletedFile>();
     file->FileName = WStringToNSString(name);
     file->Path = "/" + WStringToNSString(folders);
-    file->WriteTime = TimeToDateString(writeTime);
+    file->WriteTime = hasTime ? TimeToDateString(writeTime) : std::string();
     file->FileSize = stream->QueryDataLength();
     file->FileRecord = fileRecord;
     file->RecordSequence = record.GetSequenceNumber();

@@ -188,11 +188,13 @@ TEST(TextConversions, TimeToDateStringUsesTheLocalZone)
         TimeZone zone("UTC-8"); // eight hours east of UTC
         EXPECT_EQ(TimeToDateString(0), "1970-01-01 08:00:00");
         EXPECT_EQ(TimeToDateString(1700000000), "2023-11-15 06:13:20");
+        EXPECT_EQ(TimeToDateString(253402300799), "") << "the year 10000 has no four-digit text";
     }
     {
         TimeZone zone("UTC");
         EXPECT_EQ(TimeToDateString(0), "1970-01-01 00:00:00");
         EXPECT_EQ(TimeToDateString(-1), "1969-12-31 23:59:59");
+        EXPECT_EQ(TimeToDateString(253402300799), "9999-12-31 23:59:59");
     }
 }
 

@@ -13,6 +13,7 @@
 #include "ScanLib/BitmapDataManager.h"
 #include "ScanLib/RecoverFileNTFS.h"
 #include "ScanLib/ScanNTFS.h"
+#include "platform/ByteView.h"
 #include "platform/RawDevice.h"
 #include "testsupport/SyntheticNTFS.h"
 #include "testsupport/TestImages.h"
@@ -284,6 +285,58 @@ TEST_F(NTFSImage, WriterRefusesARecordThatNoLongerHoldsTheFile)
     liveRecord->FoundByFormattedScan = false;
     liveRecord->RecordSequence = 0;
     EXPECT_FALSE(writer.getData0(liveRecord, diskFor(kBsd), 2, 0, false).has_value());
+}
+
+// Modification times that no date text can show (past the year 9999, or with the top bit set,
+// which a signed subtraction would overflow) are shown as no time at all.
+TEST_F(NTFSImage, TimesPastTheYear9999AreAbsent)
+{
+    const Collector before = deletedScan(kBsd);
+    const DeletedFilePtr found = before.find("/Documents/", "old_notes.txt");
+    ASSERT_NE(found, nullptr);
+    ASSERT_FALSE(found->WriteTime.empty());
+    const std::string path = copyImage("times0");
+    uint64_t at = 0;
+    {
+        CNTFSVolume volume("times0", L"/");
+        ASSERT_TRUE(volume.IsVersion3());
+        // The record lies in the contiguous table of this small image; its first attribute is
+        // $STANDARD_INFORMATION, whose value holds the modification time at offset 8.
+        const uint64_t record = volume.GetMFTOffset() + found->FileRecord * volume.GetFileRecordSize();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        uint8_t head[1024];
+        ASSERT_EQ(::pread(fd, head, sizeof head, static_cast<off_t>(record)), static_cast<ssize_t>(sizeof head));
+        ::close(fd);
+        const platform::ByteView view(head, sizeof head);
+        const uint64_t attr = view.le16(20);
+        ASSERT_EQ(view.le32(attr), 0x10u);
+        at = record + attr + view.le16(attr + 20) + 8;
+    }
+    const struct {
+        uint64_t stored;
+        bool shown;
+    } cases[] = {
+        {0x8000000000000000ull, false},
+        {0xFFFFFFFFFFFFFFFFull, false},
+        {2650467744000000000ull, false}, // 10000-01-01
+        {132514560000000000ull, true},   // 2020-12-04
+    };
+    for (const auto& c : cases) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        uint8_t bytes[8];
+        for (int i = 0; i < 8; ++i)
+            bytes[i] = static_cast<uint8_t>(c.stored >> (8 * i));
+        ASSERT_EQ(::pwrite(fd, bytes, 8, static_cast<off_t>(at)), 8);
+        ::close(fd);
+        const DeletedFilePtr f = deletedScan("times0").find("/Documents/", "old_notes.txt");
+        ASSERT_NE(f, nullptr) << c.stored;
+        if (c.shown)
+            EXPECT_EQ(f->WriteTime, TimeToDateString((int64_t(c.stored) - 116444736000000000LL) / 10000000));
+        else
+            EXPECT_EQ(f->WriteTime, "") << c.stored;
+    }
 }
 
 TEST_F(NTFSImage, ReadWithACap)
