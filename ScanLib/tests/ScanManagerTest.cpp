@@ -49,6 +49,7 @@ protected:
         sm.setDelegate(&delegate);
         sm.setDeepScanDelegate(&delegate);
         sm.setKnownDiskLookup(nullptr);
+        std::ofstream(emptyDevice).flush();
     }
     void TearDown() override
     {
@@ -71,6 +72,8 @@ protected:
 
     ScanManager& sm = ScanManager::shareInstance();
     fakes::RecordingDelegate delegate;
+    testsupport::TempDir dir;
+    const std::string emptyDevice = dir.file("empty.img"); // a device that opens and holds nothing
 };
 
 struct KindCase {
@@ -272,7 +275,7 @@ TEST_F(ScanManagerTest, DeepScanStartedFromScanCompleteRunsAfterIt)
             ScanManager::shareInstance().deepScan("/", {}, 0, 0, 0);
         }
     } switching;
-    platform::setDevicePathOverride("sdz9", "/dev/null");
+    platform::setDevicePathOverride("sdz9", emptyDevice);
     sm.setDelegate(&switching);
     sm.setDeepScanDelegate(&switching);
     sm.setDiskItem(disk("ntfs"));
@@ -285,7 +288,7 @@ TEST_F(ScanManagerTest, DeepScanStartedFromScanCompleteRunsAfterIt)
 
 TEST_F(ScanManagerTest, DeepScanSetsUpTheDriverAndEndsOnce)
 {
-    platform::setDevicePathOverride("sdz9", "/dev/null");
+    platform::setDevicePathOverride("sdz9", emptyDevice);
     auto d = disk("msdos", "MS-DOS (FAT32)");
     d->MediaBlockSize = 4096;
     d->ParentBsdName = "sdz";
@@ -341,7 +344,7 @@ TEST_F(ScanManagerTest, DeepScanEndsWithExactlyOneOfCompleteAndError)
         sm.setScannerRegistry(fakes::fakeRegistry(c.driver ? deepScanDriver<fakes::FakeDeepDriver> : nullptr));
         fakes::deepRecord().behaviour = c.behaviour;
         platform::clearDevicePathOverrides();
-        platform::setDevicePathOverride("sdz9", c.deviceOpens ? "/dev/null" : "/nonexistent/velmor");
+        platform::setDevicePathOverride("sdz9", c.deviceOpens ? emptyDevice : "/nonexistent/velmor");
         sm.setDiskItem(disk("Disk"));
         sm.deepScan("/", {}, 0, 0, 0);
         sm.waitForScanEnd();
@@ -354,7 +357,7 @@ TEST_F(ScanManagerTest, DeepScanEndsWithExactlyOneOfCompleteAndError)
 
 TEST_F(ScanManagerTest, StoppedDeepScanHearsDeepThreadCancel)
 {
-    platform::setDevicePathOverride("sdz9", "/dev/null");
+    platform::setDevicePathOverride("sdz9", emptyDevice);
     fakes::deepRecord().behaviour = [](DeepScanDriver& d) {
         while (!d.scanManagerDelegate->isStop())
             std::this_thread::sleep_for(2ms);
