@@ -126,8 +126,6 @@ ExFATSetStatus ParseExFATEntrySet(platform::ByteView entries, ExFATEntrySet& out
         return ExFATSetStatus::Truncated;
     if ((set.u8(kStream) | kExFATInUse) != kExFATStreamEntry)
         return ExFATSetStatus::NoStreamEntry;
-    if (ExFATEntrySetChecksum(set, count) != set.le16(2))
-        return ExFATSetStatus::ChecksumMismatch;
     out.bytes = set;
     out.secondaryCount = static_cast<uint8_t>(count);
     out.deleted = !(type & kExFATInUse);
@@ -136,5 +134,5 @@ ExFATSetStatus ParseExFATEntrySet(platform::ByteView entries, ExFATEntrySet& out
     out.validDataLength = ExFATValidDataLength(set);
     out.firstCluster = ExFATFirstCluster(set);
     out.name = ExFATFileName(set, count);
-    return ExFATSetStatus::Valid;
+    return ExFATEntrySetChecksum(set, count) == set.le16(2) ? ExFATSetStatus::Valid : ExFATSetStatus::ChecksumMismatch;
 }

@@ -82,7 +82,7 @@ enum class ExFATSetStatus {
     TooManySecondaries, // secondary count above 18
     Truncated,          // the set runs past the bytes given
     NoStreamEntry,
-    ChecksumMismatch,
+    ChecksumMismatch, // read all the same: a set whose checksum fails is still reported
 };
 
 struct ExFATEntrySet {
@@ -100,4 +100,5 @@ struct ExFATEntrySet {
 };
 
 // Checks and reads the set that begins at the start of entries (which may run on past the set).
+// out is filled for Valid and for ChecksumMismatch, from the set's own bytes only.
 ExFATSetStatus ParseExFATEntrySet(platform::ByteView entries, ExFATEntrySet& out);

@@ -112,7 +112,8 @@ ScanExFAT::Walk ScanExFAT::walkSets(const platform::ByteView& window, size_t clu
         const ExFATSetStatus status = ParseExFATEntrySet(entries, set);
         if (status == ExFATSetStatus::TooManySecondaries && limitSecondaries)
             return Walk::EndFolder;
-        if (status != ExFATSetStatus::Valid) {
+        const bool sound = status == ExFATSetStatus::Valid;
+        if (!sound && status != ExFATSetStatus::ChecksumMismatch) {
             // A damaged set may hide a sound one in the entries it claims.
             off += kExFATEntrySize;
             continue;
@@ -120,7 +121,9 @@ ScanExFAT::Walk ScanExFAT::walkSets(const platform::ByteView& window, size_t clu
         const Walk w = handler(set, ExFATEntryKind(set.bytes));
         if (w != Walk::Continue)
             return w;
-        off += set.byteLength();
+        // A set whose checksum fails is reported, but a newer set may have taken over some of
+        // the entries it claims: only its file entry is passed, the rest are stepped over.
+        off += sound ? set.byteLength() : kExFATEntrySize;
     }
     offset = off - clusterBytes;
     return Walk::Continue;

@@ -89,13 +89,14 @@ const SetCase kSetCases[] = {
      ExFATSetStatus::Valid, L"IMG_0042.JPG"},
     {"deleted: cleared in-use bits restored for the checksum", [](std::vector<uint8_t>& s) { MarkDeleted(s); },
      ExFATSetStatus::Valid, L"IMG_0042.JPG"},
-    {"failing checksum", [](std::vector<uint8_t>& s) { s[40] ^= 1; }, ExFATSetStatus::ChecksumMismatch, L""},
+    {"failing checksum: read all the same", [](std::vector<uint8_t>& s) { s[40] ^= 1; },
+     ExFATSetStatus::ChecksumMismatch, L"IMG_0042.JPG"},
     {"failing checksum of a deleted set",
      [](std::vector<uint8_t>& s) {
          MarkDeleted(s);
          s[70] ^= 0x20;
      },
-     ExFATSetStatus::ChecksumMismatch, L""},
+     ExFATSetStatus::ChecksumMismatch, L"IMg_0042.JPG"},
     {"no file entry", [](std::vector<uint8_t>& s) { s[0] = 0xC0; }, ExFATSetStatus::NotFileEntry, L""},
 };
 
@@ -106,7 +107,7 @@ TEST(ExFATEntrySet, SetsAreChecked)
         c.mutate(set);
         ExFATEntrySet s;
         EXPECT_EQ(ParseExFATEntrySet(view(set), s), c.status) << c.what;
-        if (c.status == ExFATSetStatus::Valid) {
+        if (c.status == ExFATSetStatus::Valid || c.status == ExFATSetStatus::ChecksumMismatch) {
             EXPECT_EQ(s.name, c.name) << c.what;
         }
     }

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <unistd.h>
 
 #include "ExFATLib/ExFATVolume.h"
@@ -204,27 +205,79 @@ TEST_F(ScanExFATCrafted, WhatIsReportedFromLiveAndDeletedFolders)
     EXPECT_EQ(written(rec.named("deleted.txt")), pattern(5000, 1));
 }
 
-TEST_F(ScanExFATCrafted, DamagedSetsAreSkippedAndDeletedOnesPass)
+// A set whose checksum fails is reported with what it holds; sets that cannot be read (no stream
+// entry) are skipped, and neither kind hides the sound set after it.
+TEST_F(ScanExFATCrafted, DamagedSetsAreReportedAsReadAndHideNoOtherSet)
 {
     const uint32_t a = file(pattern(100, 3));
-    Bytes bad = EntrySet(fileSpec(u"bad.txt", 100, a, true));
-    bad[40] ^= 0x01; // the size, after the checksum was taken
-    Bytes renamed = EntrySet(fileSpec(u"renamed.txt", 100, a, false));
-    MarkDeleted(renamed);
-    renamed[66] = 'R'; // a name changed without a new checksum
-    Bytes shortName = EntrySet(fileSpec(u"cut_here.txt", 100, a, false));
-    shortName[35] = 3; // name length
-    FixChecksum(shortName);
-    MarkDeleted(shortName);
-    b.addRootEntries(join({bad, renamed, shortName, EntrySet(fileSpec(u"good.txt", 100, a, true))}));
-    ScanExFAT scanner;
-    scan(scanner);
-    EXPECT_FALSE(rec.named("bad.txt"));
-    EXPECT_FALSE(rec.named("renamed.txt"));
-    EXPECT_FALSE(rec.named("Renamed.txt"));
-    EXPECT_TRUE(rec.named("cut"));
-    EXPECT_TRUE(rec.named("good.txt"));
-    EXPECT_EQ(rec.files.size(), 2u);
+    const struct Row {
+        const char* what;
+        std::function<Bytes()> entries;
+        std::vector<std::pair<const char*, uint64_t>> reported; // name and size
+    } rows[] = {
+        {"size changed after the checksum was taken",
+         [&] {
+             Bytes s = EntrySet(fileSpec(u"bad.txt", 100, a, true));
+             s[40] ^= 0x01;
+             return s;
+         },
+         {{"bad.txt", 101}}},
+        {"name changed without a new checksum",
+         [&] {
+             Bytes s = EntrySet(fileSpec(u"renamed.txt", 100, a, false));
+             MarkDeleted(s);
+             s[66] = 'R';
+             return s;
+         },
+         {{"Renamed.txt", 100}}},
+        {"checksum field overwritten",
+         [&] {
+             Bytes s = EntrySet(fileSpec(u"sum.txt", 100, a, true));
+             s[2] ^= 0xFF;
+             return s;
+         },
+         {{"sum.txt", 100}}},
+        {"name length shorter than the name",
+         [&] {
+             Bytes s = EntrySet(fileSpec(u"cut_here.txt", 100, a, false));
+             s[35] = 3;
+             FixChecksum(s);
+             MarkDeleted(s);
+             return s;
+         },
+         {{"cut", 100}}},
+        {"a newer set took over the last name entry",
+         [&] {
+             Bytes old = EntrySet(fileSpec(u"old_name_of_twenty.txt", 100, a, true)); // two name entries
+             old.resize(3 * 32);
+             return join({old, EntrySet(fileSpec(u"newer.txt", 100, a, true))});
+         },
+         {{"old_name_of_twe", 100}, {"newer.txt", 100}}},
+        {"no stream entry",
+         [&] {
+             Bytes s = EntrySet(fileSpec(u"nostream.txt", 100, a, true));
+             s[32] = 0xC1;
+             FixChecksum(s);
+             return s;
+         },
+         {}},
+    };
+    for (const Row& row : rows) {
+        b = ExFATImageBuilder{8u << 20, 3};
+        const uint32_t c = file(pattern(100, 3));
+        ASSERT_EQ(c, a);
+        b.addRootEntries(join({row.entries(), EntrySet(fileSpec(u"good.txt", 100, a, true))}));
+        rec = Recorder();
+        ScanExFAT scanner;
+        scan(scanner);
+        std::vector<std::pair<std::string, uint64_t>> got, want;
+        for (const auto& f : rec.files)
+            got.emplace_back(f->FileName, f->FileSize);
+        for (const auto& [name, size] : row.reported)
+            want.emplace_back(name, size);
+        want.emplace_back("good.txt", 100);
+        EXPECT_EQ(got, want) << row.what;
+    }
 }
 
 TEST_F(ScanExFATCrafted, NineteenSecondariesEndTheFolderWalkButNotTheSweep)
