@@ -32,11 +32,12 @@ FillView::FillView(const Style& style, QWidget* parent) : AppearanceView(parent)
 
 void FillView::paintEvent(QPaintEvent* event)
 {
-    // A view's own drawing starts from nothing, so blending over what lies beneath shows what a
-    // copy into the view's own layer would show.
+    // A rectangle fill replaces what lies beneath, a see-through colour included; the rounded
+    // bounds are a path and blend over it.
     QPainter p(this);
     const QColor colour = fillColour();
     if (m_radius <= 0) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
         p.fillRect(event->rect(), colour);
         return;
     }

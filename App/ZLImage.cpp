@@ -88,10 +88,23 @@ QImage ZLImage::resizeImage2(const QImage& image, const QSizeF& size)
         return {};
     if (QSizeF(image.size()) == size)
         return image.copy();
-    const double s = std::max(size.width() / image.width(), size.height() / image.height());
+    const double rx = size.width() / image.width(), ry = size.height() / image.height();
+    const double s = std::max(rx, ry);
     const int w = static_cast<int>(std::ceil(image.width() * s));
     const int h = static_cast<int>(std::ceil(image.height() * s));
-    return image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Origins from the lower left: (0, (H - h) / 2) when rx is larger, ((W - w) / 2, 0) when ry
+    // is. From the upper left the first moves the drawing down by (h - H) / 2.
+    QPointF origin(0, 0);
+    if (rx > ry)
+        origin.setY((h - size.height()) / 2);
+    else if (ry > rx)
+        origin.setX((size.width() - w) / 2);
+    QImage out = canvas(w, h);
+    QPainter p(&out);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(origin, QSizeF(w, h)), image);
+    return out;
 }
 
 QByteArray ZLImage::compressImgData(const QByteArray& data, int64_t aimKB)
@@ -135,10 +148,31 @@ QImage ZLImage::jointedImageWithImages(const QList<QImage>& images)
     QPainter p(&out);
     int x = 0;
     for (const auto& image : images) {
-        p.drawImage(x, 0, image);
+        p.drawImage(x, 0, getCGImageRefFromNSImage(image));
         x += image.width();
     }
     return out;
+}
+
+QImage ZLImage::getCGImageRefFromNSImage(const QImage& image)
+{
+    if (image.isNull())
+        return {};
+    QImage out;
+    out.loadFromData(encode(image, "PNG", -1), "PNG");
+    return out;
+}
+
+QImage ZLImage::getNSImageWithCGImageRef(const QImage& pixels)
+{
+    QImage out = pixels.copy();
+    out.setDevicePixelRatio(1);
+    return out;
+}
+
+QImage ZLImage::getCIImageWithNSImage(const QImage& image)
+{
+    return image.mirrored(false, true);
 }
 
 QImage ZLImage::imageFromView(QWidget* view)

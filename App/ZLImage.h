@@ -20,7 +20,10 @@ public:
     static QByteArray compressedImageDataWithImg(const QImage& image, double rate);
     // A picture of size with the whole source stretched into it.
     static QImage resizeImage(const QImage& image, const QSizeF& size);
-    // The source scaled by the larger ratio of size to it, so that it covers size.
+    // The source scaled by the larger ratio of size to it, in a picture of the scaled size. The
+    // scaled source is placed at an origin that centres it on size along the longer axis, the
+    // origin counted from the lower left as the other platform does: the part beyond the picture
+    // is cut and the band it leaves stays transparent.
     static QImage resizeImage2(const QImage& image, const QSizeF& size);
     // Encoded picture data re-encoded once as JPEG at aimKB * 1000 / its length; empty for
     // empty or undecodable data.
@@ -29,6 +32,13 @@ public:
     static bool saveImage(const QImage& image, const QString& fileName);
     // The pictures side by side, left to right, top-aligned; width the sum, height the largest.
     static QImage jointedImageWithImages(const QList<QImage>& images);
+    // The three picture kinds of the other platform are all QImage here. The pixel image of a
+    // picture (through its lossless encoding; none for a null picture), the picture of a pixel
+    // image at one point per pixel, and the picture flipped top to bottom, which the other
+    // platform's filter does exactly for pictures 128 points high.
+    static QImage getCGImageRefFromNSImage(const QImage& image);
+    static QImage getNSImageWithCGImageRef(const QImage& pixels);
+    static QImage getCIImageWithNSImage(const QImage& image);
     // The widget as it is drawn now.
     static QImage imageFromView(QWidget* view);
     // The same, passed through PNG as the original did.

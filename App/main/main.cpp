@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "AppInterfaceHooks.h"
+#include "ApplicationNames.h"
 #include "Configuration.h"
 #include "ControlTweaks.h"
 #include "DiskLib/DiskManager.h"
@@ -9,6 +10,8 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Before any window, so title bars and message boxes name the program.
+    setApplicationNames();
     // Control-C and Control-V go to the focused text field before any window shortcut.
     TextFieldCopyPaste::install(&app);
     // The engine reaches the interface through these from its first use on.
@@ -20,7 +23,7 @@ int main(int argc, char** argv)
     WizardHost window(table, makeScanManagerSource());
     disks.setDelegate(window.diskStep());
     disks.detection();
-    window.setWindowTitle("Velmor Data Recovery");
+    window.setWindowTitle(applicationDisplayName());
     window.resize(900, 600);
     window.show();
     const int rc = app.exec();

@@ -93,6 +93,28 @@ TEST(ColorViews, FillViewsInBothAppearances)
     }
 }
 
+TEST(ColorViews, RectangleFillsReplaceWhatLiesBeneathAndRoundedOnesBlend)
+{
+    // Over a red parent: the half-transparent rectangle keeps none of the red, the rounded
+    // fill of a see-through colour leaves the red showing.
+    qtTestApp();
+    QWidget parent;
+    parent.resize(40, 40);
+    parent.setAutoFillBackground(true);
+    QPalette red = appearance(false);
+    red.setColor(QPalette::Window, Qt::red);
+    parent.setPalette(red);
+    auto* copy = new NSLightGreyDark(&parent);
+    copy->setGeometry(0, 0, 40, 20);
+    copy->setPalette(appearance(false));
+    auto* blend = new NSViewTransparent(&parent);
+    blend->setGeometry(0, 20, 40, 20);
+    blend->setPalette(appearance(true));
+    const QImage image = rendered(parent).convertToFormat(QImage::Format_ARGB32);
+    EXPECT_TRUE(near(image.pixelColor(20, 10), rgbColour(225, 249, 254, 0.4)));
+    EXPECT_TRUE(near(image.pixelColor(20, 30), QColor(Qt::red)));
+}
+
 TEST(ColorViews, ViewsTakeTheApplicationPalette)
 {
     // Views without a palette of their own draw in the application's appearance.

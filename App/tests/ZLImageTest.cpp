@@ -53,6 +53,48 @@ TEST(ZLImage, CoverAndStretch)
     EXPECT_TRUE(ZLImage::resizeImage1(QImage(), QSizeF(10, 10)).isNull());
 }
 
+TEST(ZLImage, CoverKeepsItsOriginFromTheLowerLeft)
+{
+    // 400 x 200 onto 100 x 100: ry is larger, the picture is 200 x 100 and the source goes to
+    // x = (100 - 200) / 2: its left 50 columns are cut and the right 50 stay transparent.
+    QImage wide(400, 200, QImage::Format_RGB32);
+    wide.fill(Qt::black);
+    QPainter(&wide).fillRect(QRect(100, 0, 100, 200), Qt::white);
+    const QImage across = ZLImage::resizeImage2(wide, QSizeF(100, 100));
+    ASSERT_EQ(across.size(), QSize(200, 100));
+    EXPECT_GT(qGray(across.pixel(10, 50)), 200);  // source column 120
+    EXPECT_LT(qGray(across.pixel(60, 50)), 60);   // source column 220
+    EXPECT_EQ(qAlpha(across.pixel(160, 50)), 0);
+    // 200 x 400 onto 100 x 100: rx is larger, the picture is 100 x 200 and the source moves down
+    // by (200 - 100) / 2 from the top: the top 50 rows stay transparent, the bottom 50 are cut.
+    QImage tall(200, 400, QImage::Format_RGB32);
+    tall.fill(Qt::black);
+    QPainter(&tall).fillRect(QRect(0, 0, 200, 100), Qt::white);
+    const QImage down = ZLImage::resizeImage2(tall, QSizeF(100, 100));
+    ASSERT_EQ(down.size(), QSize(100, 200));
+    EXPECT_EQ(qAlpha(down.pixel(50, 20)), 0);
+    EXPECT_GT(qGray(down.pixel(50, 70)), 200);    // source row 40
+    EXPECT_LT(qGray(down.pixel(50, 150)), 60);    // source row 200
+}
+
+TEST(ZLImage, PictureKindConversions)
+{
+    QImage source(10, 128, QImage::Format_ARGB32);
+    source.fill(Qt::transparent);
+    QPainter(&source).fillRect(QRect(0, 0, 10, 8), Qt::red);
+    const QImage pixels = ZLImage::getCGImageRefFromNSImage(source);
+    ASSERT_EQ(pixels.size(), source.size());
+    EXPECT_EQ(pixels.pixelColor(3, 3), QColor(Qt::red));
+    EXPECT_EQ(qAlpha(pixels.pixel(3, 100)), 0);
+    EXPECT_TRUE(ZLImage::getCGImageRefFromNSImage(QImage()).isNull());
+    QImage dense = source;
+    dense.setDevicePixelRatio(2);
+    EXPECT_EQ(ZLImage::getNSImageWithCGImageRef(dense).deviceIndependentSize(), QSizeF(10, 128));
+    const QImage flipped = ZLImage::getCIImageWithNSImage(source);
+    EXPECT_EQ(flipped.pixelColor(3, 124), QColor(Qt::red));
+    EXPECT_EQ(qAlpha(flipped.pixel(3, 3)), 0);
+}
+
 TEST(ZLImage, JpegQualityFollowsTheRate)
 {
     const std::pair<double, int> cases[] = {{0.25, 25}, {0.9, 90}, {1.0, 100}, {3.0, 100}, {-1.0, 0}, {NAN, 100}};

@@ -417,4 +417,14 @@ int aes_decrypt_buffer(const uint8_t* in, size_t inLength, std::vector<uint8_t>&
     return runBuffer(false, in, inLength, out, key16);
 }
 
+int aes_encrypt_buffer(const uint8_t* in, size_t inLength, std::vector<uint8_t>& out, const std::array<uint8_t, 16>& key)
+{
+    return runBuffer(true, in, inLength, out, key.data());
+}
+
+int aes_decrypt_buffer(const uint8_t* in, size_t inLength, std::vector<uint8_t>& out, const std::array<uint8_t, 16>& key)
+{
+    return runBuffer(false, in, inLength, out, key.data());
+}
+
 } // namespace aes

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -53,5 +54,8 @@ int aes_decrypt_final(Context& ctx, uint8_t* out, size_t& outLength);
 // ECB with PKCS#7 and a 16-byte key; 0 on success, -1 on any failure (out is then empty).
 int aes_encrypt_buffer(const uint8_t* in, size_t inLength, std::vector<uint8_t>& out, const uint8_t* key16);
 int aes_decrypt_buffer(const uint8_t* in, size_t inLength, std::vector<uint8_t>& out, const uint8_t* key16);
+// The same with the key handed over as a 16-byte buffer.
+int aes_encrypt_buffer(const uint8_t* in, size_t inLength, std::vector<uint8_t>& out, const std::array<uint8_t, 16>& key);
+int aes_decrypt_buffer(const uint8_t* in, size_t inLength, std::vector<uint8_t>& out, const std::array<uint8_t, 16>& key);
 
 } // namespace aes

@@ -226,6 +226,47 @@ bool UserActionAnalysis::Feedback(const std::optional<std::string>& content, con
                  "【日志】[Feedback]ProductAction - Error:%@"});
 }
 
+std::string UserActionAnalysis::MultipartFileBody(const std::string& fileName, const std::string& bytes,
+                                                 const std::string& boundary)
+{
+    return "\r\n--" + boundary + "\r\n" + "Content-Disposition: form-data; name=\"File\"; filename=\"" + fileName +
+           "\"\r\n" + "Content-Type:text/plain \r\n" + "Content-Transfer-Encoding: binary\r\n\r\n" + bytes +
+           "\r\n--" + boundary + "--\r\n";
+}
+
+bool UserActionAnalysis::DumpFileAction(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in || !QCoreApplication::instance())
+        return false;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    static const std::string kBoundary = "-RYEOL-FB3B405B7EAE495aB0C0295C54D4E096-";
+    // The version and system texts are escaped: a blank in the system's name would end the
+    // request line early.
+    const auto escaped = [](const std::string& v) {
+        return QUrl::toPercentEncoding(QString::fromStdString(v)).toStdString();
+    };
+    const std::string address = "http://" + m_strDomainName + "/errorfile.ashx?aid=" + std::to_string(m_uAppId) +
+                                "&v=" + escaped(m_strVersion) + "&os=" + escaped(m_strOS) + "&b=64";
+    QNetworkRequest request(QUrl(QString::fromStdString(address)));
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(15000);
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArray::fromStdString("multipart/form-data; boundary=" + kBoundary));
+    const QByteArray body = QByteArray::fromStdString(MultipartFileBody("12312asdasd.tmp", bytes, kBoundary));
+    auto* network = new QNetworkAccessManager;
+    QNetworkReply* reply = network->post(request, body);
+    auto pending = m_pending;
+    ++*pending;
+    QObject::connect(reply, &QNetworkReply::finished, network, [reply, network, pending] {
+        Json::Value ignored;
+        Json::Reader().parse(reply->readAll().toStdString(), ignored);
+        --*pending;
+        network->deleteLater();
+    });
+    return true;
+}
+
 bool UserActionAnalysis::isSudoRun() { return ::getuid() == 0 && ::geteuid() == 0; }
 
 bool UserActionAnalysis::send(const char* endpoint, const std::string& json, bool wait, const LogLines& lines)

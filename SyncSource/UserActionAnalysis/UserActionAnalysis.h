@@ -61,6 +61,12 @@ public:
     // it is empty.
     bool UploadLogAction();
     bool UploadLogAction(const std::string& logFolder);
+    // Sends the file as a multipart form to "errorfile.ashx" without waiting; false when it
+    // cannot be read. The completion reads the reply and drops it.
+    bool DumpFileAction(const std::string& path);
+    // The form's body: the file's bytes under the field "File" with that file name.
+    static std::string MultipartFileBody(const std::string& fileName, const std::string& bytes,
+                                         const std::string& boundary);
     // Always waits. A missing content or contact leaves its member out.
     bool Feedback(const std::optional<std::string>& content, const std::optional<std::string>& lpContack);
 

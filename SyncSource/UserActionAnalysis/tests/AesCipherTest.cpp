@@ -150,6 +150,14 @@ TEST(AesCipher, WholeBufferSizesAndPaddingErrors)
         Bytes back;
         ASSERT_EQ(aes_decrypt_buffer(out.data(), out.size(), back, key.data()), 0);
         EXPECT_EQ(back, in);
+        // The pair that takes the key as a 16-byte buffer gives the same bytes.
+        std::array<uint8_t, 16> keyBuffer;
+        std::copy(key.begin(), key.end(), keyBuffer.begin());
+        Bytes again, backAgain;
+        ASSERT_EQ(aes_encrypt_buffer(in.data(), in.size(), again, keyBuffer), 0);
+        EXPECT_EQ(again, out);
+        ASSERT_EQ(aes_decrypt_buffer(again.data(), again.size(), backAgain, keyBuffer), 0);
+        EXPECT_EQ(backAgain, in);
     }
     EXPECT_EQ(aes_encrypt_buffer(block16.data(), 16, out, nullptr), -1);
     EXPECT_TRUE(out.empty());

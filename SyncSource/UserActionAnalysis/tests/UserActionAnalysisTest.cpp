@@ -382,6 +382,27 @@ TEST_F(Reports, TheErrorUploadSendsTheNewestLogFile)
     EXPECT_EQ(server.received().size(), 1u);
 }
 
+TEST_F(Reports, TheFileUploadSendsTheFileAsAMultipartForm)
+{
+    testsupport::TempDir dir;
+    EXPECT_FALSE(reports.DumpFileAction(dir.file("missing")));
+    writeFile(dir.file("dump.bin"), std::string("two\0lines\n", 10), 1000);
+    reports.SetOS("Debian GNU/Linux 12");
+    server.answer(200, "{\"ok\":1}");
+    EXPECT_TRUE(reports.DumpFileAction(dir.file("dump.bin")));
+    settle();
+    const auto got = server.received();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].method, "POST");
+    EXPECT_EQ(got[0].path, "/errorfile.ashx?aid=2&v=1.0.0&os=Debian%20GNU%2FLinux%2012&b=64");
+    const std::string boundary = "-RYEOL-FB3B405B7EAE495aB0C0295C54D4E096-";
+    EXPECT_EQ(got[0].headers.at("content-type"), "multipart/form-data; boundary=" + boundary);
+    EXPECT_EQ(got[0].body, "\r\n--" + boundary +
+                               "\r\nContent-Disposition: form-data; name=\"File\"; filename=\"12312asdasd.tmp\"\r\n"
+                               "Content-Type:text/plain \r\nContent-Transfer-Encoding: binary\r\n\r\n" +
+                               std::string("two\0lines\n", 10) + "\r\n--" + boundary + "--\r\n");
+}
+
 TEST(ReportSettings, TheShippedDefaultsHoldTheKeyAndBothHosts)
 {
     TextDictionary defaults;
