@@ -33,18 +33,31 @@ bool CFATVolumeBase::openDevice(const std::string& bsdName, BootParser parse, co
     m_Geometry = g;
     m_ClusterSize = g.ClusterSize;
     m_ChainBound = g.MaxCluster >= 2 ? g.MaxCluster - 1 : 0;
+    m_LastCluster = g.MaxCluster >= 2 ? g.MaxCluster : 0;
     // No chain holds more clusters than the device has room for, however large the boot sector
     // says the volume is.
     platform::Geometry device;
     if (platform::deviceGeometry(m_hVolume, device) && device.byteSize > 0) {
-        const uint64_t onDevice =
-            device.byteSize > g.DataOffset ? (device.byteSize - g.DataOffset + g.ClusterSize - 1) / g.ClusterSize : 0;
+        const uint64_t dataBytes = device.byteSize > g.DataOffset ? device.byteSize - g.DataOffset : 0;
+        const uint64_t onDevice = (dataBytes + g.ClusterSize - 1) / g.ClusterSize;
         m_ChainBound = std::min(m_ChainBound, onDevice);
         // Sweeps and retries end where the device does.
         m_Geometry.ClusterBound = static_cast<uint32_t>(std::min<uint64_t>(m_Geometry.ClusterBound, onDevice + 2));
+        const uint64_t whole = dataBytes / g.ClusterSize;
+        m_LastCluster = whole == 0 ? 0 : static_cast<uint32_t>(std::min<uint64_t>(m_LastCluster, whole + 1));
     }
     m_bOpened = true;
     return true;
+}
+
+bool CFATVolumeBase::HoldsFile(uint64_t start, uint64_t size) const
+{
+    if (size == 0)
+        return true;
+    const uint32_t last = GetLastCluster();
+    if (start < 2 || start > last)
+        return false;
+    return (size + m_ClusterSize - 1) / m_ClusterSize <= last - start + 1;
 }
 
 bool CFATVolumeBase::ReadCluster(uint32_t cluster, void* buffer, uint32_t count)

@@ -21,6 +21,11 @@ public:
     uint32_t GetClusterSize() const { return m_ClusterSize; }
     uint32_t GetClusterBound() const { return m_bOpened ? m_Geometry.ClusterBound : 0; }
     const FATBootGeometry& GetGeometry() const { return m_Geometry; }
+    // The highest cluster whose data lies wholly on the volume and on the device; 0 while not open.
+    uint32_t GetLastCluster() const { return m_bOpened ? m_LastCluster : 0; }
+    // True when size bytes from cluster start on fit into the data area: no file is larger than
+    // what lies between its first cluster and the end of the volume.
+    bool HoldsFile(uint64_t start, uint64_t size) const;
 
     // Long name of the short entry at index of buffer (entries before it are its long-name
     // entries), or empty.
@@ -45,4 +50,5 @@ protected:
     uint32_t m_ClusterSize = 4096;
     FATBootGeometry m_Geometry;
     uint64_t m_ChainBound = 0; // most clusters a chain can hold: a longer one has a cycle
+    uint32_t m_LastCluster = 0;
 };

@@ -59,15 +59,21 @@ bool planClusters(Volume& volume, const DeletedFile& file, uint64_t scanType, Cl
 }
 
 // Reads cluster i of the plan into buffer; a cluster that cannot be read reads as zeros (never as
-// the previous cluster's bytes) and is logged.
+// the previous cluster's bytes) and is logged. False, with nothing read, for a cluster outside the
+// data area: a file that runs past the end of the volume is damaged, not padded.
 template <class Volume>
-void readPlanned(Volume& volume, const ClusterPlan& plan, uint64_t i, std::vector<uint8_t>& buffer, const char* who)
+bool readPlanned(Volume& volume, const ClusterPlan& plan, uint64_t i, std::vector<uint8_t>& buffer, const char* who)
 {
     const uint64_t c = plan.at(i);
-    if (c > 0xFFFFFFFFull || !volume.ReadCluster(static_cast<uint32_t>(c), buffer.data(), static_cast<uint32_t>(buffer.size()))) {
+    if (c < 2 || c > volume.GetLastCluster()) {
+        std::printf("%s: cluster %llu lies outside the volume\n", who, static_cast<unsigned long long>(c));
+        return false;
+    }
+    if (!volume.ReadCluster(static_cast<uint32_t>(c), buffer.data(), static_cast<uint32_t>(buffer.size()))) {
         std::fill(buffer.begin(), buffer.end(), 0);
         std::printf("%s: cluster %llu cannot be read, written as zeros\n", who, static_cast<unsigned long long>(c));
     }
+    return true;
 }
 
 template <class Volume>
@@ -89,7 +95,8 @@ FileBytes getData(const DeletedFilePtr& file, const DiskItemPtr& disk, uint64_t 
     std::vector<uint8_t> out;
     out.reserve(static_cast<size_t>(std::min<uint64_t>(limit, 64u << 20)));
     for (uint64_t i = 0; i < plan.count && out.size() < limit; ++i) {
-        readPlanned(volume, plan, i, buffer, who);
+        if (!readPlanned(volume, plan, i, buffer, who))
+            return std::nullopt;
         const size_t take = static_cast<size_t>(std::min<uint64_t>(buffer.size(), limit - out.size()));
         out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(take));
     }
@@ -116,8 +123,7 @@ bool recoverFile(const DeletedFilePtr& file, const DiskItemPtr& disk, uint64_t s
     }
     std::vector<uint8_t> buffer(volume.GetClusterSize(), 0);
     for (uint64_t i = 0; i < plan.count && !output.complete(); ++i) {
-        readPlanned(volume, plan, i, buffer, who);
-        if (!output.writePiece(buffer.data(), buffer.size()))
+        if (!readPlanned(volume, plan, i, buffer, who) || !output.writePiece(buffer.data(), buffer.size()))
             return false;
     }
     return output.complete();

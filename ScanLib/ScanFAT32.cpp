@@ -86,12 +86,11 @@ bool ScanFAT32::intoDir(CFAT32Volume& volume, uint32_t cluster, const std::wstri
         if (!fileToReport(volume, view, index, startDir, parentDirIsDel, name, percent))
             return;
         const fat::DirEntry entry(view, index);
-        uint16_t high = entry.highCluster();
-        if (high != 0)
-            lastHigh = high;
-        else
-            high = lastHigh;
-        reportFile(volume, view, index, name, dirText, uint32_t(high) << 16 | entry.lowCluster(), percent, false);
+        const uint16_t own = entry.highCluster();
+        const uint16_t high = own != 0 ? own : lastHigh;
+        if (reportFile(volume, view, index, name, dirText, uint32_t(high) << 16 | entry.lowCluster(), percent, false) &&
+            own != 0)
+            lastHigh = own;
     };
     return walkFolder(volume, cluster, startDir, isRootDir, firstCluster, folder, file);
 }

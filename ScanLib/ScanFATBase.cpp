@@ -22,13 +22,13 @@ std::wstring ScanFATBase::entryName(const CFATVolumeBase& volume, platform::Byte
     return name;
 }
 
-void ScanFATBase::reportFile(const CFATVolumeBase& volume, platform::ByteView entries, size_t index,
+bool ScanFATBase::reportFile(const CFATVolumeBase& volume, platform::ByteView entries, size_t index,
                              const std::wstring& name, const std::string& path, uint32_t startCluster, int64_t percent,
                              bool formatted)
 {
     const fat::DirEntry entry(entries, index);
-    if (!delegate)
-        return;
+    if (!delegate || !volume.HoldsFile(startCluster, entry.fileSize()))
+        return false;
     auto file = std::make_shared<DeletedFile>();
     file->FileName = WStringToNSString(name);
     file->Path = path;
@@ -40,4 +40,5 @@ void ScanFATBase::reportFile(const CFATVolumeBase& volume, platform::ByteView en
     file->FoundByFormattedScan = formatted;
     ++FindFileCount;
     delegate->addDeletedFile(file);
+    return true;
 }

@@ -34,7 +34,9 @@ protected:
     template <class Volume>
     bool fileToReport(Volume& volume, platform::ByteView entries, size_t index, const std::wstring& dir,
                       bool parentDirIsDel, std::wstring& name, int32_t& percent);
-    void reportFile(const CFATVolumeBase& volume, platform::ByteView entries, size_t index, const std::wstring& name,
+    // Reports the entry at index as a found file; false (nothing reported) when its size does not
+    // fit between startCluster and the end of the volume, as a damaged entry's size may not.
+    bool reportFile(const CFATVolumeBase& volume, platform::ByteView entries, size_t index, const std::wstring& name,
                     const std::string& path, uint32_t startCluster, int64_t percent, bool formatted);
 
     enum class Step { Next, End, Stop };

@@ -2,6 +2,7 @@
 // rules of the deleted-file and formatted scans, and the writer's pieces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -154,17 +155,21 @@ TEST_F(CraftedFAT, StartFolderOrTheRoot)
 }
 
 // A deleted file whose high word reads 0 takes the last non-zero high word of its folder, while
-// its percentage comes from its own entry.
+// its percentage comes from its own entry. An entry whose size cannot fit on the volume is not
+// reported and lends its high word to nobody.
 TEST_F(CraftedFAT, HighWordCarriesOverWithinAFolder)
 {
-    FATImageBuilder image(false, 50);
-    image.entry(2, 0, "\xE5" "IGH    BIN", 0x20, (5u << 16) | 10, 100);
+    FATImageBuilder image(false, 0x10100);
+    image.entry(2, 0, "\xE5" "IGH    BIN", 0x20, (1u << 16) | 10, 100);
     image.entry(2, 1, "\xE5" "OW     BIN", 0x20, 20, 100);
+    image.entry(2, 2, "\xE5" "UGE    BIN", 0x20, (7u << 16) | 30, 100);
+    image.entry(2, 3, "\xE5" "FTER   BIN", 0x20, 40, 100);
     const Recorder r = scan32(image);
-    ASSERT_EQ(r.files.size(), 2u);
-    EXPECT_EQ(r.files[0]->StartCluster, (5u << 16) | 10);
-    EXPECT_EQ(r.files[1]->StartCluster, (5u << 16) | 20);
+    ASSERT_EQ(r.files.size(), 3u);
+    EXPECT_EQ(r.files[0]->StartCluster, (1u << 16) | 10);
+    EXPECT_EQ(r.files[1]->StartCluster, (1u << 16) | 20);
     EXPECT_EQ(r.files[1]->PerRecoverSuccess, 99) << "cluster 20 is free";
+    EXPECT_EQ(r.files[2]->StartCluster, (1u << 16) | 40);
 }
 
 TEST_F(CraftedFAT, FormattedScanReportsLiveFilesOfLostFolders)
@@ -369,18 +374,35 @@ TEST_F(WriterFixture, ReadsIntoMemoryUpToTheCap)
     EXPECT_FALSE(writer.getData(deletedFile(50, 10), nullptr, 2, 0).has_value());
 }
 
-// The last cluster lies past the end of the device: it arrives as zeros, not as the bytes of the
-// cluster before it.
-TEST_F(WriterFixture, UnreadableClusterIsWrittenAsZeros)
+// Clusters past the end of the volume are not padded with zeros: the write stops there and fails,
+// keeping what it wrote, and a read that needs them gives nothing.
+TEST_F(WriterFixture, AFileRunningPastTheVolumeEndFails)
 {
-    const std::string out = dir.file("tail.bin");
-    ASSERT_TRUE(writer.RecvoeryFile(deletedFile(61, 3 * 4096), fattest::fatDisk("crafted"), 2, false, out));
-    const std::vector<uint8_t> bytes = readFile(out);
-    ASSERT_EQ(bytes.size(), 3u * 4096);
-    EXPECT_EQ(bytes[0], 0x61);
-    EXPECT_EQ(bytes[4095], 0x61);
-    EXPECT_EQ(bytes[4096], 0x00);
-    EXPECT_EQ(bytes[3 * 4096 - 1], 0x00);
+    for (uint32_t c = 53; c <= 60; ++c)
+        image.fill(c, static_cast<uint8_t>(c));
+    image.install(dir.file("writer.img"), "crafted");
+    const struct {
+        const char* what;
+        uint64_t start, size, written;
+    } cases[] = {
+        {"last cluster, three long", 61, 3 * 4096, 4096},
+        {"a 4 GiB size", 50, 0xFFFFFFFF, 12 * 4096},
+        {"first cluster past the end", 62, 100, 0},
+        {"cluster 0", 0, 100, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string out = dir.file(std::string(c.what) + ".bin");
+        EXPECT_FALSE(writer.RecvoeryFile(deletedFile(c.start, c.size), fattest::fatDisk("crafted"), 2, false, out))
+            << c.what;
+        const std::vector<uint8_t> bytes = readFile(out);
+        EXPECT_EQ(bytes.size(), c.written) << c.what;
+        EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b != 0; })) << c.what;
+        EXPECT_FALSE(writer.getData(deletedFile(c.start, c.size), fattest::fatDisk("crafted"), 2, 0).has_value())
+            << c.what;
+    }
+    const FileBytes head = writer.getData(deletedFile(61, 3 * 4096), fattest::fatDisk("crafted"), 2, 4096);
+    ASSERT_TRUE(head.has_value());
+    EXPECT_EQ(*head, std::vector<uint8_t>(4096, 0x61));
 }
 
 TEST_F(WriterFixture, LiveFileFollowsItsChainOutsideScanTypeTwo)

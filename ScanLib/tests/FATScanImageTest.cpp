@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "FATLib/FAT16Volume.h"
+#include "FATLib/FAT32Volume.h"
 #include "platform/RawDevice.h"
 #include "ScanLib/RecoverFileFAT16.h"
 #include "ScanLib/RecoverFileFAT32.h"
@@ -80,16 +85,18 @@ protected:
     }
     void TearDown() override { platform::clearDevicePathOverrides(); }
 
-    void scan(Recorder& r)
+    void scan(Recorder& r, std::string bsdName = {})
     {
+        if (bsdName.empty())
+            bsdName = GetParam().bsdName;
         if (GetParam().fat16) {
             ScanFAT16 s;
             s.delegate = &r;
-            s.scan(GetParam().bsdName, "", "/");
+            s.scan(bsdName, "", "/");
         } else {
             ScanFAT32 s;
             s.delegate = &r;
-            s.scan(GetParam().bsdName, "", "/");
+            s.scan(bsdName, "", "/");
         }
     }
     std::unique_ptr<RecoverFileDelegate> writer()
@@ -205,6 +212,78 @@ TEST_P(FATImageScan, ExistingOutputIsNeverTouched)
     }
     EXPECT_FALSE(writer()->RecvoeryFile(r.files.front(), fattest::fatDisk(GetParam().bsdName), 2, false, target));
     EXPECT_EQ(testsupport::crc32OfFile(target), testsupport::crc32Of("keep", 4));
+}
+
+// Offset of the 32-byte directory entry whose stored 8.3 name (without its first byte) is name11
+// and whose first byte is first, or 0.
+uint64_t findEntry(const std::vector<uint8_t>& image, const char* name11, uint8_t first)
+{
+    for (uint64_t o = 0; o + 32 <= image.size(); o += 32)
+        if (image[o] == first && std::memcmp(&image[o + 1], name11 + 1, 10) == 0 && image[o + 11] != 0x0F)
+            return o;
+    return 0;
+}
+
+// One flipped byte turns the long-name slot of a deleted file into an "entry" whose size and
+// cluster come from name characters, and a size field of 0xFFFFFFFF claims 4 GiB on a small
+// volume: neither is reported. A file that runs past the end of the volume is written up to the
+// end and fails, instead of being padded with zeros.
+TEST_P(FATImageScan, SizesBeyondTheVolumeAreNotReportedNorPadded)
+{
+    std::vector<uint8_t> image;
+    {
+        std::ifstream in(testsupport::unpackImage(GetParam().image), std::ios::binary);
+        image.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const uint64_t notes = findEntry(image, "OLD_NO~1TXT", 0xE5);
+    const uint64_t draft = findEntry(image, "DRAFT_~1BIN", 0xE5);
+    ASSERT_NE(notes, 0u);
+    ASSERT_NE(draft, 0u);
+    ASSERT_EQ(image[notes - 32 + 11], 0x0F) << "old_notes.txt has a long name before its entry";
+    image[notes - 32 + 11] = 0x20;
+    for (int i = 0; i < 4; ++i)
+        image[draft + 28 + i] = 0xFF;
+    testsupport::TempDir dir;
+    const std::string copy = dir.file("patched.img");
+    std::ofstream(copy, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size());
+    const std::string bsd = std::string(GetParam().bsdName) + "p";
+    platform::setDevicePathOverride(bsd, copy);
+
+    Recorder r;
+    scan(r, bsd);
+    EXPECT_EQ(r.completions, 1);
+    uint32_t clusterSize = 0, last = 0;
+    if (GetParam().fat16) {
+        CFAT16Volume v(bsd, L"/");
+        clusterSize = v.GetClusterSize();
+        last = v.GetLastCluster();
+    } else {
+        CFAT32Volume v(bsd, L"/");
+        clusterSize = v.GetClusterSize();
+        last = v.GetLastCluster();
+    }
+    ASSERT_GT(last, 2u);
+    for (const auto& f : r.files) {
+        EXPECT_GE(f->StartCluster, 2u) << f->FileName;
+        EXPECT_LE((f->FileSize + clusterSize - 1) / clusterSize, last - f->StartCluster + 1) << f->FileName;
+        EXPECT_NE(f->FileName, "draft_one_cluster.bin") << "its size claims 4 GiB";
+    }
+    const DeletedFilePtr* kept = r.named("deleted_1_2MB.dat");
+    ASSERT_NE(kept, nullptr) << "undamaged entries are still reported";
+
+    // Two clusters before the end, five clusters long: two are written, then the write fails.
+    auto late = std::make_shared<DeletedFile>(**kept);
+    late->StartCluster = last - 1;
+    late->FileSize = 5 * uint64_t(clusterSize);
+    const std::string out = dir.file("late.bin");
+    EXPECT_FALSE(writer()->RecvoeryFile(late, fattest::fatDisk(bsd), 2, false, out));
+    uint64_t size = 0;
+    testsupport::crc32OfFile(out, &size);
+    EXPECT_EQ(size, 2 * uint64_t(clusterSize));
+    EXPECT_FALSE(writer()->getData(late, fattest::fatDisk(bsd), 2, 0).has_value());
+    const FileBytes head = writer()->getData(late, fattest::fatDisk(bsd), 2, clusterSize);
+    ASSERT_TRUE(head.has_value()) << "what lies on the volume still reads";
+    EXPECT_EQ(head->size(), clusterSize);
 }
 
 std::vector<std::string> components(const std::string& path)
