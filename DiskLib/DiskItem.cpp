@@ -1,15 +1,16 @@
 #include "DiskLib/DiskItem.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace {
 double scaled(uint64_t bytes, float unit) { return static_cast<double>(static_cast<float>(bytes) / unit); }
 
+// Always with a ".": scan records compare these texts across machines and locales.
 std::string twoDecimals(double v)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.02f", v);
-    return buf;
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+    return std::string(buf, res.ptr);
 }
 } // namespace
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 #include "DiskLib/DiskItem.h"
 
 namespace {
@@ -30,6 +33,19 @@ TEST(DiskItem, SizeTextsHaveTwoDecimalsInDecimalUnits)
         EXPECT_EQ(d.getFreeMBSizeFormatString(), c.mb) << c.bytes;
         EXPECT_EQ(d.getFreeGBSizeFormatString(), c.gb) << c.bytes;
     }
+}
+
+TEST(DiskItem, SizeTextsIgnoreTheProcessLocale)
+{
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    std::string saved = old ? old : "C";
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
+        GTEST_SKIP() << "no locale with a decimal comma installed";
+    DiskItem d;
+    d.MediaByteSize = 16008609792ull;
+    const std::string gb = d.getGBSizeFormatString();
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(gb, "16.01");
 }
 
 TEST(DiskItem, SizesAreComputedInSinglePrecision)
