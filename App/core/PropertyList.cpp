@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <plist/plist.h>
@@ -10,23 +11,32 @@
 
 namespace {
 
-// Our property lists are a few hundred kilobytes at most; anything far larger is no settings or
-// language file and is not loaded into memory.
-constexpr off_t kMaxPlistBytes = 16 * 1024 * 1024;
-
 struct PlistFree {
     void operator()(void* p) const { plist_free(static_cast<plist_t>(p)); }
 };
 using PlistPtr = std::unique_ptr<void, PlistFree>;
 
-PlistRead loadDictionary(const std::string& path, PlistPtr& root)
+PlistRead parseDictionary(const void* data, size_t size, PlistPtr& root)
+{
+    if (size == 0 || size > UINT32_MAX)
+        return PlistRead::Unreadable;
+    plist_t node = nullptr;
+    plist_from_memory(static_cast<const char*>(data), static_cast<uint32_t>(size), &node);
+    root.reset(node);
+    if (!node || plist_get_node_type(node) != PLIST_DICT)
+        return PlistRead::Unreadable;
+    return PlistRead::Ok;
+}
+
+PlistRead loadDictionary(const std::string& path, PlistPtr& root, uint64_t maxBytes = kMaxPlistBytes)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT ? PlistRead::Missing : PlistRead::Unreadable;
     struct stat st {};
     std::string data;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxPlistBytes;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+              static_cast<uint64_t>(st.st_size) <= maxBytes;
     if (ok) {
         data.resize(static_cast<size_t>(st.st_size));
         size_t done = 0;
@@ -41,14 +51,9 @@ PlistRead loadDictionary(const std::string& path, PlistPtr& root)
         data.resize(done);
     }
     ::close(fd);
-    if (!ok || data.empty())
+    if (!ok)
         return PlistRead::Unreadable;
-    plist_t node = nullptr;
-    plist_from_memory(data.data(), static_cast<uint32_t>(data.size()), &node);
-    root.reset(node);
-    if (!node || plist_get_node_type(node) != PLIST_DICT)
-        return PlistRead::Unreadable;
-    return PlistRead::Ok;
+    return parseDictionary(data.data(), data.size(), root);
 }
 
 // Calls visit(key, value) for every item of a dictionary node that has a key; libplist's
@@ -180,11 +185,21 @@ const PlistValue* PlistValue::find(const std::string& key) const
     return it == dictionary.end() ? nullptr : &it->second;
 }
 
-PlistRead readPlistValue(const std::string& path, PlistValue& out)
+PlistRead readPlistValue(const std::string& path, PlistValue& out, uint64_t maxBytes)
 {
     out = PlistValue::Dictionary();
     PlistPtr root;
-    const PlistRead r = loadDictionary(path, root);
+    const PlistRead r = loadDictionary(path, root, maxBytes);
+    if (r == PlistRead::Ok)
+        toValue(static_cast<plist_t>(root.get()), out, 0);
+    return r;
+}
+
+PlistRead parsePlistValue(const void* data, size_t size, PlistValue& out)
+{
+    out = PlistValue::Dictionary();
+    PlistPtr root;
+    const PlistRead r = parseDictionary(data, size, root);
     if (r == PlistRead::Ok)
         toValue(static_cast<plist_t>(root.get()), out, 0);
     return r;
@@ -194,6 +209,69 @@ std::string plistValueXml(const PlistValue& value)
 {
     PlistPtr node(fromValue(value));
     return toXml(static_cast<plist_t>(node.get()));
+}
+
+namespace {
+
+const char kXmlHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                        "<plist version=\"1.0\">\n<dict>\n";
+const char kXmlTail[] = "</dict>\n</plist>\n";
+
+// What libplist writes inside the outermost container of a one-member document: the member's
+// lines, or false when the document has not the expected shape.
+bool innerLines(plist_t container, const char* open, const char* close, std::string& out)
+{
+    const std::string xml = toXml(container);
+    const size_t begin = xml.find(open);
+    const size_t end = xml.rfind(close);
+    if (begin == std::string::npos || end == std::string::npos || end < begin + std::strlen(open))
+        return false;
+    out.append(xml, begin + std::strlen(open), end - begin - std::strlen(open));
+    return true;
+}
+
+} // namespace
+
+PlistXmlWriter::PlistXmlWriter() : m_xml(kXmlHead) {}
+
+void PlistXmlWriter::add(const std::string& key, const PlistValue& value)
+{
+    PlistPtr one(plist_new_dict());
+    plist_dict_set_item(static_cast<plist_t>(one.get()), key.c_str(), fromValue(value));
+    m_failed |= !innerLines(static_cast<plist_t>(one.get()), "<dict>\n", "</dict>", m_xml);
+}
+
+void PlistXmlWriter::beginArray(const std::string& key)
+{
+    PlistPtr one(plist_new_dict());
+    plist_dict_set_item(static_cast<plist_t>(one.get()), key.c_str(), plist_new_string("-"));
+    std::string keyLine;
+    // The key line as libplist escapes it; the string line after it is dropped.
+    m_failed |= !innerLines(static_cast<plist_t>(one.get()), "<dict>\n", "<string>", keyLine);
+    m_xml += keyLine;
+    m_xml += "<array>\n";
+}
+
+void PlistXmlWriter::addItem(const PlistValue& item)
+{
+    PlistPtr one(plist_new_array());
+    plist_array_append_item(static_cast<plist_t>(one.get()), fromValue(item));
+    m_failed |= !innerLines(static_cast<plist_t>(one.get()), "<array>\n", "</array>", m_xml);
+}
+
+void PlistXmlWriter::endArray()
+{
+    m_xml += "\t</array>\n";
+}
+
+std::string PlistXmlWriter::finish()
+{
+    if (m_failed)
+        return {};
+    m_xml += kXmlTail;
+    return std::move(m_xml);
 }
 
 PlistRead readTextDictionary(const std::string& path, TextDictionary& out)

@@ -2,6 +2,8 @@
 // through libplist). Only text values are taken: a value of another type reads as absent.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,9 +39,36 @@ struct PlistValue {
     const PlistValue* find(const std::string& key) const;
     bool operator==(const PlistValue&) const = default;
 };
-// The root must be a dictionary. Nesting deeper than 16 levels reads as absent.
-PlistRead readPlistValue(const std::string& path, PlistValue& out);
+// The settings and language files are far below this; a larger file is not read.
+constexpr uint64_t kMaxPlistBytes = 16 * 1024 * 1024;
+
+// The root must be a dictionary. Nesting deeper than 16 levels reads as absent. A file larger
+// than maxBytes reads as Unreadable without being loaded.
+PlistRead readPlistValue(const std::string& path, PlistValue& out, uint64_t maxBytes = kMaxPlistBytes);
+// The same over bytes in memory (XML or binary).
+PlistRead parsePlistValue(const void* data, size_t size, PlistValue& out);
 std::string plistValueXml(const PlistValue& value);
+
+// An XML property list whose root dictionary is written member by member, and one array member
+// item by item. libplist converts each piece on its own, so a list of many thousand entries never
+// exists as one tree in memory; the result reads back as one dictionary.
+class PlistXmlWriter {
+public:
+    PlistXmlWriter();
+    void add(const std::string& key, const PlistValue& value);
+    // Opens an array member of the root; items follow until endArray.
+    void beginArray(const std::string& key);
+    void addItem(const PlistValue& item);
+    void endArray();
+    // Bytes written so far.
+    size_t size() const { return m_xml.size(); }
+    // The finished document; empty when libplist gave a piece in an unexpected form.
+    std::string finish();
+
+private:
+    std::string m_xml;
+    bool m_failed = false;
+};
 
 // The dictionary as an XML property list.
 std::string textDictionaryXml(const TextDictionary& dict);
