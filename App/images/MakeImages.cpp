@@ -528,6 +528,16 @@ void volumeIcon(QPainter& p, const Look& look, double width)
     p.restore();
 }
 
+// The strip under small windows' buttons: a soft vertical shade with a hairline on top. It is
+// stretched to the strip's width, so it carries no detail across.
+void barBackground(QPainter& p, const Look& look, double width, double height)
+{
+    const QRectF r(0, 0, width, height);
+    p.fillRect(r, vertical(r, look.dark ? QColor(46, 47, 49) : QColor(247, 247, 248),
+                           look.dark ? QColor(33, 34, 35) : QColor(233, 234, 236)));
+    p.fillRect(QRectF(0, 0, width, std::max(1.0, height / 40)), look.dark ? QColor(64, 66, 69) : QColor(208, 210, 214));
+}
+
 // Outline signs for the buttons of the bottom bar, in a 24 x 24 box.
 enum class Outline { Save, Import, Back, Home, Phone };
 void outlineIcon(QPainter& p, const Look& look, double size, Outline kind)
@@ -657,6 +667,8 @@ std::vector<Picture> catalogue()
     all.push_back({"v6-sound_volume", 22, [](QPainter& p, const Look& l, double s) { volumeIcon(p, l, s); }, 20});
     all.push_back({"v6-soundlogo", 160,
                    [](QPainter& p, const Look& l, double s) { tileIcon(p, l, s, Family::Audio, false, false); }});
+    all.push_back({"v6-bottom_background", 480,
+                   [](QPainter& p, const Look& l, double s) { barBackground(p, l, s, s / 12); }, 40});
     const std::pair<const char*, Outline> outlines[] = {{"v6-save_scan", Outline::Save}, {"v6-import_bt", Outline::Import},
                                                         {"v6-back", Outline::Back},      {"v6-back_home", Outline::Home},
                                                         {"mobileRecovery_bt", Outline::Phone}};
