@@ -89,14 +89,14 @@ bool CFileRecord::ParseAttrs()
     if (pos < kRecordHeaderSize)
         return false;
     for (;;) {
+        // An attribute that does not fit the record ends the walk; those before it stand, so a
+        // damaged tail does not hide the file's name and data.
         uint32_t type = 0;
-        if (!record.readLe32(pos, type))
-            return false;
-        if (type == ATTR_TYPE_END)
+        if (!record.readLe32(pos, type) || type == ATTR_TYPE_END)
             return true;
         const uint64_t length = record.le32(pos + 4);
         if (length < 16 || !record.has(pos, length))
-            return false;
+            return true;
         if (m_AttrMask & (uint32_t(1) << (slotOf(type) % 32))) {
             if (!AddAttribute(record.sub(pos, length)))
                 return false;
@@ -183,9 +183,8 @@ std::unique_ptr<CAttrBase> CFileRecord::MakeAttribute(platform::ByteView attr) c
         made = std::make_unique<CAttrNonResident>(attr, *this);
         break;
     }
-    // A run list that leaves the volume or its attribute's range marks the record as damaged.
-    if (!made->HasValidRuns())
-        return nullptr;
+    // A damaged run list stays with its attribute: the file's name and size still read, its
+    // data does not (HasValidRuns).
     return made;
 }
 

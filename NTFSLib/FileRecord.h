@@ -42,9 +42,10 @@ public:
     // The same checks on a copy of a raw record of the volume's record size; null fails.
     bool LoadRecordFromBuffer(uint64_t n, const uint8_t* buffer);
     void SetAttrMask(uint32_t mask) { m_AttrMask = mask; }
-    // Builds the attribute objects of the masked types. False for a damaged record (an attribute
-    // that does not fit the record, a run list past the volume, a damaged index root) and for an
-    // encrypted or compressed file.
+    // Builds the attribute objects of the masked types, up to the first attribute that does not
+    // fit the record. False for a damaged attribute inside the record (a value outside its
+    // attribute, a damaged index) and for an encrypted or compressed file. Attributes whose run
+    // lists are damaged are kept; their data does not read.
     bool ParseAttrs();
 
     const CAttrBase* getAttr(uint32_t type) const;

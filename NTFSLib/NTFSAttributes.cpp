@@ -142,7 +142,7 @@ bool CAttrNonResident::ReadRunBytes(uint64_t offset, uint8_t* buffer, uint64_t l
         if (it == m_DataRunList.begin())
             return false;
         const tagDataRun_Entry& run = *(it - 1);
-        if (vcn > run.LastVCN)
+        if (vcn > run.LastVCN || run.PastVolumeEnd)
             return false;
         // Runs lie inside the volume, whose byte size fits in 63 bits, so these do not wrap.
         const uint64_t bytesLeftInRun = (run.LastVCN - vcn + 1) * clusterSize - offset % clusterSize;

@@ -48,9 +48,10 @@ bool DecodeRunList(platform::ByteView runs, uint64_t firstVcn, uint64_t lastVcn,
             if ((delta > 0 && prevLcn > INT64_MAX - delta) || (delta < 0 && prevLcn < INT64_MIN - delta))
                 return fail();
             const int64_t lcn = prevLcn + delta;
-            if (lcn < 0 || uint64_t(lcn) >= volumeClusters || count > volumeClusters - uint64_t(lcn))
+            if (lcn < 0)
                 return fail();
             run.LCN = lcn;
+            run.PastVolumeEnd = uint64_t(lcn) >= volumeClusters || count > volumeClusters - uint64_t(lcn);
             prevLcn = lcn;
         }
         out.push_back(run);

@@ -84,7 +84,7 @@ CNTFSVolume::CNTFSVolume(const std::string& bsdName, const std::wstring& rootPat
         // A damaged parse may leave a partial list; only a whole parse gives a trustworthy table.
         if (m_MFTRecord->ParseAttrs())
             m_MFTData = m_MFTRecord->FindDataAttribute();
-        if (!m_MFTData || !m_MFTData->IsNonResident())
+        if (!m_MFTData || !m_MFTData->IsNonResident() || !m_MFTData->HasValidRuns())
             m_MFTData = nullptr;
         if (!m_MFTData)
             m_MFTRecord.reset();

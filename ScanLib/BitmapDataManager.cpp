@@ -35,7 +35,7 @@ int CBitmapDataManager::GetFileFreePercent(const CNTFSVolume& volume, const CAtt
         return 0;
     uint64_t sum = 0;
     for (const tagDataRun_Entry& run : runs)
-        sum += run.LCN < 0 ? 100 : GetClusterRangeFreePercent(volume, run.LCN, run.Clusters);
+        sum += run.PastVolumeEnd ? 0 : run.LCN < 0 ? 100 : GetClusterRangeFreePercent(volume, run.LCN, run.Clusters);
     return static_cast<int>(sum / runs.size());
 }
 

@@ -34,8 +34,11 @@ const CAttrBase* ScanNTFS::readableStream(const CFileRecord& record)
     const CAttrBase* stream = record.FindDataAttribute();
     if (!stream || !stream->IsNonResident())
         return stream;
-    // A stream continued in an extension record (through $ATTRIBUTE_LIST) cannot be read whole.
+    // A stream continued in an extension record (through $ATTRIBUTE_LIST) cannot be read whole;
+    // one whose run list is damaged is listed all the same, and its recovery fails.
     const auto* nonResident = static_cast<const CAttrNonResident*>(stream);
+    if (!nonResident->HasValidRuns())
+        return stream;
     return nonResident->CoveredBytes() >= nonResident->QueryDataLength() ? stream : nullptr;
 }
 

@@ -34,7 +34,7 @@ private:
     // at the root, at a record that is no usable folder, at a cycle, or on a stop.
     std::wstring walkFolders(const CNTFSVolume& volume, const CFileRecord& file, bool formatted,
                              uint64_t scanFolder, bool& below, bool& stopped);
-    // The unnamed stream when its data can be read whole from this record; null otherwise.
+    // The unnamed stream unless it continues in an extension record; null otherwise.
     static const CAttrBase* readableStream(const CFileRecord& record);
 
     std::unique_ptr<RecycleParse> m_RecycleParse;

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const tagDataRun_Entry& run : runs) {
             if (run.StartVCN != next || run.LastVCN < run.StartVCN || run.LastVCN > lastVcn)
                 __builtin_trap();
-            if (run.LCN >= 0 && uint64_t(run.LCN) + run.Clusters > clusters)
+            const bool past = run.LCN >= 0 && (uint64_t(run.LCN) >= clusters || run.Clusters > clusters - uint64_t(run.LCN));
+            if (past != run.PastVolumeEnd)
                 __builtin_trap();
             next = run.LastVCN + 1;
         }

@@ -331,16 +331,20 @@ TEST_F(SyntheticVolume, NamesAndTimes)
     EXPECT_EQ(record.GetFileName(), L"") << "a short name alone is no usable name";
 }
 
+// What a damaged record yields: a record that parses keeps the attributes before the damage.
+enum class Parse { Refused, NameOnly, NameAndUnreadableData, NameAndData, Nothing };
+
 struct DamageCase {
     const char* what;
     // Changes an unprotected record (built, then its protection undone) before it is protected again.
     void (*damage)(std::vector<uint8_t>& rec, const SyntheticRecord& r);
     bool loads;
+    Parse parse;
 };
 
 class DamagedRecordTest : public SyntheticVolume, public ::testing::WithParamInterface<DamageCase> {};
 
-TEST_P(DamagedRecordTest, IsRefusedWithoutReadingOutside)
+TEST_P(DamagedRecordTest, KeepsWhatFitsWithoutReadingOutside)
 {
     SyntheticRecord r;
     r.number = 30;
@@ -358,28 +362,43 @@ TEST_P(DamagedRecordTest, IsRefusedWithoutReadingOutside)
     record.SetAttrMask(MASK_SCAN);
     const bool loaded = record.LoadRecord(30);
     EXPECT_EQ(loaded, GetParam().loads) << GetParam().what;
-    if (loaded) {
-        EXPECT_FALSE(record.ParseAttrs()) << GetParam().what;
-    }
+    if (!loaded)
+        return;
+    const Parse want = GetParam().parse;
+    ASSERT_EQ(record.ParseAttrs(), want != Parse::Refused) << GetParam().what;
+    if (want == Parse::Refused)
+        return;
+    EXPECT_EQ(record.GetFileName(), want == Parse::Nothing ? L"" : L"file.txt") << GetParam().what;
+    const CAttrBase* data = record.FindDataAttribute();
+    const bool hasData = want == Parse::NameAndData || want == Parse::NameAndUnreadableData;
+    ASSERT_EQ(data != nullptr, hasData) << GetParam().what;
+    if (!data)
+        return;
+    EXPECT_EQ(data->QueryDataLength(), 8000u) << GetParam().what;
+    std::vector<uint8_t> buf(8000);
+    uint64_t got = 0;
+    EXPECT_EQ(data->ReadValue(0, buf.data(), buf.size(), &got), want == Parse::NameAndData) << GetParam().what;
 }
 
 // Attribute offsets of the built record: $STANDARD_INFORMATION, $FILE_NAME, $DATA.
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedRecordTest,
     ::testing::Values(
-        DamageCase{"no FILE magic", [](auto& rec, auto&) { rec[0] = 'B'; }, false},
-        DamageCase{"attribute length past the record",
-                   [](auto& rec, auto& r) { put32(rec, r.attributeOffsets[1] + 4, 0x4000); }, true},
-        DamageCase{"attribute length below a header", [](auto& rec, auto& r) { put32(rec, r.attributeOffsets[1] + 4, 8); },
-                   true},
-        DamageCase{"first attribute past the record", [](auto& rec, auto&) { put16(rec, 20, 1020); }, true},
-        DamageCase{"bytes in use past the record", [](auto& rec, auto&) { put32(rec, 24, 4096); }, true},
+        DamageCase{"no FILE magic", [](auto& rec, auto&) { rec[0] = 'B'; }, false, Parse::Refused},
+        DamageCase{"attribute length past the record ends the walk",
+                   [](auto& rec, auto& r) { put32(rec, r.attributeOffsets[1] + 4, 0x4000); }, true, Parse::Nothing},
+        DamageCase{"attribute length below a header ends the walk",
+                   [](auto& rec, auto& r) { put32(rec, r.attributeOffsets[1] + 4, 8); }, true, Parse::Nothing},
+        DamageCase{"first attribute past the record", [](auto& rec, auto&) { put16(rec, 20, 1020); }, true,
+                   Parse::Nothing},
+        DamageCase{"bytes in use past the record", [](auto& rec, auto&) { put32(rec, 24, 4096); }, true,
+                   Parse::Refused},
         DamageCase{"resident value past its attribute",
-                   [](auto& rec, auto& r) { put32(rec, r.attributeOffsets[1] + 16, 0x300); }, true},
+                   [](auto& rec, auto& r) { put32(rec, r.attributeOffsets[1] + 16, 0x300); }, true, Parse::Refused},
         DamageCase{"attribute name past its attribute",
-                   [](auto& rec, auto& r) { rec[r.attributeOffsets[2] + 9] = 200; }, true},
+                   [](auto& rec, auto& r) { rec[r.attributeOffsets[2] + 9] = 200; }, true, Parse::Refused},
         DamageCase{"run-list offset past its attribute",
-                   [](auto& rec, auto& r) { put16(rec, r.attributeOffsets[2] + 32, 0x400); }, true},
+                   [](auto& rec, auto& r) { put16(rec, r.attributeOffsets[2] + 32, 0x400); }, true, Parse::Refused},
         DamageCase{"run list past the volume",
                    [](auto& rec, auto& r) {
                        // 0x31: one count byte, three offset bytes: LCN 0x7FFFF0.
@@ -391,17 +410,25 @@ INSTANTIATE_TEST_SUITE_P(
                        rec[runs + 4] = 0x7F;
                        rec[runs + 5] = 0;
                    },
-                   true},
+                   true, Parse::NameAndUnreadableData},
+        DamageCase{"run list without its end",
+                   [](auto& rec, auto& r) {
+                       const size_t runs = r.attributeOffsets[2] + 64;
+                       const size_t end = r.attributeOffsets[2] + (rec[r.attributeOffsets[2] + 4] | rec[r.attributeOffsets[2] + 5] << 8);
+                       for (size_t i = runs; i < end; ++i)
+                           rec[i] = 0x11;
+                   },
+                   true, Parse::NameAndUnreadableData},
         DamageCase{"encrypted file", [](auto& rec, auto& r) { put32(rec, r.attributeOffsets[0] + 24 + 32, 0x4000); },
-                   true},
+                   true, Parse::Refused},
         DamageCase{"compressed file", [](auto& rec, auto& r) { put32(rec, r.attributeOffsets[0] + 24 + 32, 0x0800); },
-                   true},
+                   true, Parse::Refused},
         DamageCase{"no end marker", [](auto& rec, auto&) {
                        for (size_t i = 56; i + 4 <= 1024; i += 4)
                            if (rec[i] == 0xFF && rec[i + 1] == 0xFF && rec[i + 2] == 0xFF && rec[i + 3] == 0xFF)
                                put32(rec, i, 0x100);
                    },
-                   true}),
+                   true, Parse::NameAndData}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return "case" + std::to_string(info.index); });
 
 } // namespace

@@ -9,7 +9,7 @@ struct RunCase {
     std::vector<uint8_t> bytes;
     uint64_t lastVcn;
     bool ok;
-    std::vector<tagDataRun_Entry> runs; // LCN, clusters, first VCN, last VCN
+    std::vector<tagDataRun_Entry> runs; // LCN, clusters, first VCN, last VCN, past the volume's end
 };
 
 class RunListTest : public ::testing::TestWithParam<RunCase> {};
@@ -26,6 +26,7 @@ TEST_P(RunListTest, Decodes)
         EXPECT_EQ(out[i].Clusters, c.runs[i].Clusters) << c.what << " run " << i;
         EXPECT_EQ(out[i].StartVCN, c.runs[i].StartVCN) << c.what << " run " << i;
         EXPECT_EQ(out[i].LastVCN, c.runs[i].LastVCN) << c.what << " run " << i;
+        EXPECT_EQ(out[i].PastVolumeEnd, c.runs[i].PastVolumeEnd) << c.what << " run " << i;
     }
 }
 
@@ -40,7 +41,11 @@ INSTANTIATE_TEST_SUITE_P(
                 {{0x40, 4, 0, 3}, {0x30, 2, 4, 5}}},
         RunCase{"negative start cluster fails", {0x11, 0x04, 0x10, 0x11, 0x02, 0xE0, 0x00}, 5, false, {}},
         RunCase{"runs past the attribute's VCNs fail", {0x11, 0x08, 0x10, 0x00}, 3, false, {}},
-        RunCase{"clusters past the volume fail", {0x31, 0x10, 0xF8, 0xFF, 0x0F, 0x00}, 0x0F, false, {}},
+        RunCase{"clusters past the volume are kept and marked", {0x31, 0x10, 0xF8, 0xFF, 0x0F, 0x00}, 0x0F, true,
+                {{0xFFFF8, 0x10, 0, 0x0F, true}}},
+        RunCase{"a run past the volume does not end the list",
+                {0x31, 0x10, 0x00, 0x00, 0x20, 0x31, 0x02, 0x00, 0x00, 0xE1, 0x00}, 0x11, true,
+                {{0x200000, 0x10, 0, 0x0F, true}, {0x10000, 2, 0x10, 0x11, false}}},
         RunCase{"list without its end byte fails", {0x21, 0x18, 0x34, 0x56}, 0x17, false, {}},
         RunCase{"header cut off by the attribute's end fails", {0x21, 0x18, 0x34}, 0x17, false, {}},
         RunCase{"zero-length run fails", {0x11, 0x00, 0x10, 0x00}, 3, false, {}},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <unistd.h>
@@ -183,6 +184,61 @@ TEST_F(NTFSImage, WriterRecoversDeletedFilesByteIdentical)
         }
     }
     EXPECT_GE(checked, 10u);
+}
+
+// The image cut short, as a partial copy of a failing disk would be: every deleted file is still
+// listed with its folder and size; those whose data lies wholly before the cut come back
+// byte-identical, the others fail to recover without reading past the cut.
+TEST_F(NTFSImage, ACutImageListsEveryDeletedFile)
+{
+    // Where each deleted file's data ends on the whole image, by record number.
+    const Collector whole = deletedScan(kBsd);
+    std::map<uint64_t, uint64_t> dataEnd;
+    {
+        CNTFSVolume volume(kBsd, L"/");
+        CFileRecord record(&volume);
+        record.SetAttrMask(MASK_DATA);
+        for (const auto& f : whole.files) {
+            ASSERT_TRUE(record.LoadRecord(f->FileRecord) && record.ParseAttrs()) << f->FileName;
+            const CAttrBase* data = record.FindDataAttribute();
+            ASSERT_NE(data, nullptr) << f->FileName;
+            uint64_t end = 0;
+            if (data->IsNonResident())
+                for (const auto& run : static_cast<const CAttrNonResident*>(data)->DataRuns())
+                    if (run.LCN >= 0)
+                        end = std::max(end, (uint64_t(run.LCN) + run.Clusters) * volume.GetClusterSize());
+            dataEnd[f->FileRecord] = end;
+        }
+    }
+    const struct {
+        uint64_t bytes;
+        size_t wholeAtLeast; // files whose data lies before the cut
+    } cuts[] = {{40u << 20, 7}, {1u << 20, 3}};
+    for (const auto& cut : cuts) {
+        const std::string name = "ntfscut" + std::to_string(cut.bytes);
+        const std::string path = copyImage(name);
+        std::filesystem::resize_file(path, cut.bytes);
+        const Collector c = deletedScan(name);
+        EXPECT_EQ(c.completes, 1);
+        EXPECT_EQ(c.files.size(), 20u) << cut.bytes;
+        RecoverFileNTFS writer;
+        size_t recovered = 0;
+        for (const ManifestEntry& e : testsupport::readManifest("ntfs_basic")) {
+            if (e.state != "deleted" || !reportable(e))
+                continue;
+            const DeletedFilePtr f = c.find(e.folder(), e.name());
+            ASSERT_NE(f, nullptr) << cut.bytes << " " << e.path;
+            EXPECT_EQ(f->FileSize, e.size) << e.path;
+            const bool before = dataEnd.at(f->FileRecord) <= cut.bytes;
+            const std::string out = dir.file(name + "-" + std::to_string(f->FileRecord));
+            ASSERT_EQ(writer.RecvoeryFile(f, diskFor(name), 2, false, out), before) << cut.bytes << " " << e.path;
+            if (before && !e.hasFlag("overwritten")) {
+                EXPECT_EQ(testsupport::crc32OfFile(out), e.crc32) << e.path;
+                ++recovered;
+            }
+        }
+        EXPECT_GE(recovered, cut.wholeAtLeast) << cut.bytes;
+    }
 }
 
 TEST_F(NTFSImage, FormattedScanFindsAndRecoversTheFilesLiveBeforeTheFormat)
@@ -576,40 +632,78 @@ TEST_F(SyntheticScan, FolderWalks)
     EXPECT_EQ(c.files.size(), 6u);
 }
 
-TEST_F(SyntheticScan, DamagedRecordsAreSkipped)
+// A damaged record is listed where its name and size still read; what lies outside the record or
+// the volume is never read, and a file whose data cannot be read is a failed recovery.
+TEST_F(SyntheticScan, DamagedRecordsAreListedWhereTheirNameAndSizeRead)
 {
     ASSERT_TRUE(volume->put(file(20, 5, L"good_before.txt")));
     ASSERT_TRUE(volume->put(file(40, 5, L"good_after.txt")));
-    std::vector<std::vector<uint8_t>> damaged;
-    auto make = [&](auto damage) {
-        SyntheticRecord r = file(0, 5, L"damaged.txt");
-        r.nonResident = true;
-        r.runs = {{int64_t(volume->dataLcn()), 2}};
-        r.dataSize = 8000;
-        std::vector<uint8_t> rec = SyntheticNTFS::build(r);
-        damage(rec, r);
-        damaged.push_back(rec);
-    };
     auto put32 = [](std::vector<uint8_t>& b, size_t o, uint32_t v) {
         for (int i = 0; i < 4; ++i)
             b[o + i] = uint8_t(v >> (8 * i));
     };
-    make([&](auto& rec, auto&) { rec[510] ^= 0xFF; });                                           // torn stride
-    make([&](auto& rec, auto&) { rec[6] = 40; });                                                // fix-up count
-    make([&](auto& rec, auto& r) { put32(rec, r.attributeOffsets[1] + 4, 0x10000); });           // length past record
-    make([&](auto& rec, auto& r) { put32(rec, r.attributeOffsets[1] + 16, 0xFFFF); });           // value past attribute
-    make([&](auto& rec, auto& r) {                                                                // runs past volume
-        const uint8_t runs[] = {0x31, 0x02, 0xF0, 0xFF, 0x7F, 0x00};
-        std::copy(std::begin(runs), std::end(runs), rec.begin() + r.attributeOffsets[2] + 64);
-    });
-    make([&](auto& rec, auto& r) { put32(rec, r.attributeOffsets[2] + 4, 0); });                 // zero length
-    for (size_t i = 0; i < damaged.size(); ++i)
-        ASSERT_TRUE(volume->writeRaw(21 + i, damaged[i]));
+    auto runList = [](std::vector<uint8_t>& rec, const SyntheticRecord& r, std::vector<uint8_t> runs) {
+        std::copy(runs.begin(), runs.end(), rec.begin() + r.attributeOffsets[2] + 64);
+    };
+    enum Outcome { Skipped, Listed, ListedUnreadable };
+    const struct Row {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&, const SyntheticRecord&)> damage;
+        Outcome outcome;
+    } rows[] = {
+        {"torn stride", [](auto& rec, auto&) { rec[510] ^= 0xFF; }, Skipped},
+        {"fix-up count", [](auto& rec, auto&) { rec[6] = 40; }, Skipped},
+        {"name attribute runs past the record", [&](auto& rec, auto& r) { put32(rec, r.attributeOffsets[1] + 4, 0x10000); },
+         Skipped},
+        {"name value past its attribute", [&](auto& rec, auto& r) { put32(rec, r.attributeOffsets[1] + 16, 0xFFFF); },
+         Skipped},
+        {"data attribute of length 0 ends the walk", [&](auto& rec, auto& r) { put32(rec, r.attributeOffsets[2] + 4, 0); },
+         Skipped},
+        {"an attribute after the data runs past the record",
+         [&](auto& rec, auto&) {
+             const size_t end = rec[24] | rec[25] << 8;
+             put32(rec, end - 8, 0x100);
+             put32(rec, end - 4, 0x10000);
+         },
+         Listed},
+        {"runs past the volume's end", [&](auto& rec, auto& r) { runList(rec, r, {0x31, 0x02, 0xF0, 0xFF, 0x7F, 0x00}); },
+         ListedUnreadable},
+        {"run list with a start before the volume", [&](auto& rec, auto& r) { runList(rec, r, {0x11, 0x02, 0x80, 0x00}); },
+         ListedUnreadable},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SyntheticRecord r = file(0, 5, L"row" + std::to_wstring(i) + L".bin");
+        r.nonResident = true;
+        r.runs = {{int64_t(volume->dataLcn()), 2}};
+        r.dataSize = 8000;
+        std::vector<uint8_t> rec = SyntheticNTFS::build(r);
+        rows[i].damage(rec, r);
+        ASSERT_TRUE(volume->writeRaw(21 + i, rec));
+    }
     const Collector c = deletedScan("synth0");
     EXPECT_EQ(c.completes, 1);
-    ASSERT_EQ(c.files.size(), 2u);
     EXPECT_NE(c.find("/", "good_before.txt"), nullptr);
     EXPECT_NE(c.find("/", "good_after.txt"), nullptr);
+    size_t listed = 2;
+    RecoverFileNTFS writer;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        const DeletedFilePtr f = c.find("/", "row" + std::to_string(i) + ".bin");
+        ASSERT_EQ(f != nullptr, row.outcome != Skipped) << row.what;
+        if (!f)
+            continue;
+        ++listed;
+        EXPECT_EQ(f->FileSize, 8000u) << row.what;
+        const bool readable = row.outcome == Listed;
+        EXPECT_EQ(writer.RecvoeryFile(f, diskFor("synth0"), 2, false, dir.file("out" + std::to_string(i))), readable)
+            << row.what;
+        if (!readable) {
+            EXPECT_EQ(f->PerRecoverSuccess, 0) << row.what;
+            const FileBytes head = writer.getData0(f, diskFor("synth0"), 2, 4096, false);
+            EXPECT_TRUE(!head || head->empty()) << row.what;
+        }
+    }
+    EXPECT_EQ(c.files.size(), listed);
 }
 
 TEST_F(SyntheticScan, WhatIsLeftOut)
