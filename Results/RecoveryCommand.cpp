@@ -95,7 +95,7 @@ bool QtRecoveryDialogs::warnSameVolume()
 std::string QtRecoveryDialogs::finishText(const RecoveryReport& report)
 {
     std::string text = FormatText(NSLanguageText::TitleText("SavePathTitle"), {report.target});
-    const uint64_t failed = report.targetMissing ? report.total : report.failed;
+    const uint64_t failed = report.notRecovered();
     if (failed > 0)
         text += "\n" + FormatText(NSLanguageText::TitleText("RecoverFailedCount"), {failed});
     if (report.diskFull)

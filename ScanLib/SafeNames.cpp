@@ -106,6 +106,16 @@ std::string freeNameAt(int folderFd, const std::string& name)
     });
 }
 
+std::string folderNameAt(int folderFd, const std::string& name)
+{
+    return freeName(name, [folderFd](const std::string& n) {
+        struct stat st {};
+        if (::fstatat(folderFd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno != ENOENT;
+        return !S_ISDIR(st.st_mode);
+    });
+}
+
 std::string freeSavePath(const std::string& folder, const std::string& name, const PathTaken& taken)
 {
     const std::string free = freeName(name, [&](const std::string& n) { return taken(folder + "/" + n); });

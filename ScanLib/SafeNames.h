@@ -30,3 +30,7 @@ using NameTaken = std::function<bool(const std::string& name)>;
 std::string freeName(const std::string& name, const NameTaken& taken);
 // Inside an open folder: a name counts as taken when anything, a dangling link too, is there.
 std::string freeNameAt(int folderFd, const std::string& name);
+// The name a found folder takes inside an open folder: name when nothing or a folder is there,
+// else the first "name(k)" that is free or a folder. Two found names can make one safe name
+// ("." and "_"); a file or a link that took it first must not cost the folder its files.
+std::string folderNameAt(int folderFd, const std::string& name);

@@ -30,3 +30,13 @@ foreach(img ${scan_image_images})
       TIMEOUT 60)
   endforeach()
 endforeach()
+
+# A FIFO as the image, and recoveries into a read-only and into a full folder (tmpfs, as root).
+foreach(case fifo read-only full)
+  add_test(NAME scan_image.failing_target.${case}
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scan_image_failing_target.sh $<TARGET_FILE:scan_image> ${case})
+  set_tests_properties(scan_image.failing_target.${case} PROPERTIES
+    ENVIRONMENT "VELMOR_TESTDATA=${PROJECT_SOURCE_DIR}/testdata"
+    SKIP_RETURN_CODE 77
+    TIMEOUT 60)
+endforeach()

@@ -1,7 +1,9 @@
 // Runs one scan through ScanManager on a device or an image file and prints what it found: one
 // tab-separated line per file (kind, path or offset, name, size, time, recoverability) and a
 // closing summary line with the elapsed time. With --recover DIR every found file is written into
-// DIR through the writers. For benchmarks and end-to-end tests; not a user feature.
+// DIR through the writers; a file that fails is told with its reason on standard error, a full
+// disk ends the recovery, and either makes the exit status 1. For benchmarks and end-to-end
+// tests; not a user feature.
 //
 //   scan_image [--mode 0|1|2] [--kind KIND[:TYPE]] [--types T1,T2] [--recover DIR] DEVICE|IMAGE
 //   scan_image ... --test-image NAME
@@ -179,19 +181,28 @@ std::string hitName(size_t index, const DeepScanFile& hit)
     return std::string(buf) + "." + hit.Extname;
 }
 
-// Creates DIR/part/part/... one level at a time; "" when a level cannot be made.
-std::string makeFolders(const std::string& root, const std::vector<std::string>& parts)
+// Opens the folder below root that parts name, making each level that is missing; a level whose
+// name a file took gets a free one. path grows by the names taken. Invalid, with errno, when a
+// level cannot be made.
+platform::FileDescriptor openFolders(int root, const std::vector<std::string>& parts, std::string& path)
 {
-    std::string dir = root;
+    platform::FileDescriptor dir(::dup(root));
     for (const std::string& p : parts) {
-        dir += "/" + p;
-        if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST)
-            return "";
-        struct stat st {};
-        if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return "";
+        if (!dir.valid())
+            break;
+        const std::string name = folderNameAt(dir.get(), p);
+        path += "/" + name;
+        if (name.empty() || (::mkdirat(dir.get(), name.c_str(), 0777) != 0 && errno != EEXIST))
+            return platform::FileDescriptor();
+        platform::FileDescriptor next(::openat(dir.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+        dir = std::move(next);
     }
     return dir;
+}
+
+bool isDiskFull(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
 }
 
 } // namespace
@@ -239,7 +250,8 @@ int main(int argc, char** argv)
         platform::FileDescriptor fd(platform::openDeviceReadOnly(bsdName));
         platform::Geometry g;
         if (!fd.valid() || !platform::deviceGeometry(fd.get(), g)) {
-            std::fprintf(stderr, "scan_image: cannot open %s\n", source.c_str());
+            std::fprintf(stderr, "scan_image: cannot open %s: %s\n", source.c_str(),
+                         fd.valid() ? "no size" : std::strerror(errno));
             return 1;
         }
         disk->MediaBlockSize = g.sectorSize;
@@ -289,31 +301,59 @@ int main(int argc, char** argv)
     std::map<const DeletedFile*, std::string> written;
     std::map<size_t, std::string> writtenHits;
     size_t recovered = 0, failed = 0;
+    bool diskFull = false;
     double recoverElapsed = 0;
     if (!o.recoverDir.empty()) {
         if (::mkdir(o.recoverDir.c_str(), 0777) != 0 && errno != EEXIST) {
             std::fprintf(stderr, "scan_image: cannot make %s: %s\n", o.recoverDir.c_str(), std::strerror(errno));
             return 1;
         }
+        platform::FileDescriptor root(::open(o.recoverDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!root.valid()) {
+            std::fprintf(stderr, "scan_image: cannot open %s: %s\n", o.recoverDir.c_str(), std::strerror(errno));
+            return 1;
+        }
+        // Every failure says why; a full disk ends the recovery as the recovery window's does.
+        const auto failure = [&](const std::string& path, int error) {
+            ++failed;
+            if (error != 0)
+                std::fprintf(stderr, "scan_image: cannot write %s: %s\n", path.c_str(), std::strerror(error));
+            else
+                std::fprintf(stderr, "scan_image: cannot recover %s: its data could not be read back\n", path.c_str());
+            if (isDiskFull(error)) {
+                diskFull = true;
+                std::fprintf(stderr, "scan_image: the target disk is full; the recovery stopped\n");
+            }
+        };
         const auto r0 = std::chrono::steady_clock::now();
         RecoverFileDeletel writers;
-        for (const DeletedFilePtr& f : collector.files) {
-            const std::string folder = makeFolders(o.recoverDir, safeFolderParts(f->Path));
-            const std::string path = folder.empty() ? "" : freeSavePath(folder, safeNameComponent(f->FileName));
-            if (!path.empty() && writers.RecvoeryFile(f, disk, 2, false, path)) {
+        for (size_t i = 0; i < collector.files.size() && !diskFull; ++i) {
+            const DeletedFilePtr& f = collector.files[i];
+            std::string path = o.recoverDir;
+            const platform::FileDescriptor folder = openFolders(root.get(), safeFolderParts(f->Path), path);
+            if (!folder.valid()) {
+                failure(path, errno);
+                continue;
+            }
+            const std::string name = freeNameAt(folder.get(), safeNameComponent(f->FileName));
+            int error = EEXIST;
+            if (!name.empty() && writers.RecvoeryFile(f, disk, 2, false, folder.get(), name, &error)) {
                 ++recovered;
-                written[f.get()] = path;
+                written[f.get()] = path + "/" + name;
             } else {
-                ++failed;
+                failure(path + "/" + (name.empty() ? safeNameComponent(f->FileName) : name), error);
             }
         }
-        for (size_t i = 0; i < collector.hits.size(); ++i) {
-            const std::string path = freeSavePath(o.recoverDir, safeNameComponent(hitName(i, *collector.hits[i])));
-            if (!path.empty() && sm.SaveDeepFile(collector.hits[i], hitName(i, *collector.hits[i]), path)) {
+        for (size_t i = 0; i < collector.hits.size() && !diskFull; ++i) {
+            const std::string hit = hitName(i, *collector.hits[i]);
+            const std::string name = freeNameAt(root.get(), safeNameComponent(hit));
+            int error = EEXIST;
+            if (!name.empty() && sm.SaveDeepFile(collector.hits[i], hit, root.get(), name, &error)) {
                 ++recovered;
-                writtenHits[i] = path;
-            } else
-                ++failed;
+                writtenHits[i] = o.recoverDir + "/" + name;
+            } else {
+                failure(o.recoverDir + "/" + (name.empty() ? safeNameComponent(hit) : name), error);
+            }
         }
         recoverElapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - r0).count();
     }
@@ -387,10 +427,12 @@ int main(int argc, char** argv)
                 static_cast<unsigned long long>(sm.FileRecordCount()),
                 static_cast<unsigned long long>(sm.IgnoreFileCount()), collector.aborted ? 1 : 0, elapsed);
     if (!o.recoverDir.empty())
-        std::fprintf(results, "\trecovered=%zu\tfailed=%zu\trecover_elapsed=%.3fs", recovered, failed, recoverElapsed);
+        std::fprintf(results, "\trecovered=%zu\tfailed=%zu\tdisk_full=%d\trecover_elapsed=%.3fs", recovered, failed,
+                     diskFull ? 1 : 0, recoverElapsed);
     std::fprintf(results, "%s\n", check.c_str());
 
     std::fclose(results);
     platform::setMainQueue(nullptr);
-    return collector.ending == "complete" ? 0 : 1;
+    // A recovery that left any file behind is no success.
+    return collector.ending == "complete" && failed == 0 && !diskFull ? 0 : 1;
 }

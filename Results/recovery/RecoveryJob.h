@@ -30,6 +30,15 @@ struct RecoveryReport {
     bool stopped = false;        // the user stopped it before the last entry
     bool diskFull = false;       // a write met a full disk; the run ended there
     bool targetMissing = false;  // the target folder could not be opened; nothing was written
+
+    // Entries that were to be written and are not: the failed ones and those that a full disk or
+    // a missing target left unreached (after a stop the rest stay behind by the user's choice).
+    uint64_t notRecovered() const
+    {
+        if (targetMissing)
+            return total;
+        return failed + (diskFull && total > handled ? total - handled : 0);
+    }
 };
 
 // The writers behind a recovery. Each writes one file as name inside folderFd and reports the

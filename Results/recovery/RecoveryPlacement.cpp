@@ -53,8 +53,10 @@ PlaceResult RecoveryTargetFolder::place(const NSFileData& entry, bool createFold
             }
         } else if (entry._DeletedFile) {
             for (const std::string& part : safeFolderParts(entry._DeletedFile->Path)) {
-                path += "/" + part;
-                platform::FileDescriptor next = openOrMakeFolderAt(folder.get(), part);
+                const std::string free = folderNameAt(folder.get(), part);
+                path += "/" + (free.empty() ? part : free);
+                platform::FileDescriptor next = free.empty() ? platform::FileDescriptor()
+                                                             : openOrMakeFolderAt(folder.get(), free);
                 if (!next.valid()) {
                     failedFolder = path;
                     return PlaceResult::PathFolderFailed;

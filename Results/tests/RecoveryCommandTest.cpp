@@ -206,6 +206,12 @@ TEST(RecoveryFinishText, FailuresAndAFullDiskAreTold)
     EXPECT_NE(QtRecoveryDialogs::finishText(r).find("3 files could not be recovered."), std::string::npos);
     r.diskFull = true;
     EXPECT_EQ(lines(QtRecoveryDialogs::finishText(r)), 2);
+    // The files a full disk left unwritten are not recovered either.
+    r.total = 20;
+    r.handled = 3;
+    r.written = 2;
+    r.failed = 1;
+    EXPECT_NE(QtRecoveryDialogs::finishText(r).find("18 files could not be recovered."), std::string::npos);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <cerrno>
 #include <set>
 
@@ -102,6 +104,24 @@ TEST(SafeNames, FreeNameInsideAnOpenFolderCountsLinksAsTaken)
     EXPECT_EQ(freeNameAt(fd.get(), "a.txt"), "a(1).txt");
     EXPECT_EQ(freeNameAt(fd.get(), "b"), "b(1)");
     EXPECT_EQ(freeNameAt(fd.get(), "c"), "c");
+}
+
+TEST(SafeNames, AFolderTakesAnExistingFolderOrTheNextFreeName)
+{
+    testsupport::TempDir dir;
+    { std::ofstream(dir.file("_")) << "a file took the name first"; }
+    ASSERT_EQ(::symlink("/tmp", dir.file("Users").c_str()), 0);
+    ASSERT_EQ(::mkdir(dir.file("Docs").c_str(), 0755), 0);
+    { std::ofstream(dir.file("a.b")) << "x"; }
+    platform::FileDescriptor fd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(fd.valid());
+    EXPECT_EQ(folderNameAt(fd.get(), "_"), "_(1)");
+    EXPECT_EQ(folderNameAt(fd.get(), "Users"), "Users(1)") << "a link is never entered";
+    EXPECT_EQ(folderNameAt(fd.get(), "Docs"), "Docs") << "a folder is entered again";
+    EXPECT_EQ(folderNameAt(fd.get(), "new"), "new");
+    EXPECT_EQ(folderNameAt(fd.get(), "a.b"), "a(1).b");
+    ASSERT_EQ(::mkdir(dir.file("_(1)").c_str(), 0755), 0);
+    EXPECT_EQ(folderNameAt(fd.get(), "_"), "_(1)") << "the folder made the first time is found again";
 }
 
 TEST(RecoveryOutputTarget, CreatesByNameInsideTheFolderAndNeverThroughALink)

@@ -68,6 +68,11 @@ TEST(RecoveryJob, WhereEachEntryLands)
          {deletedEntry("..", "/../../etc"), deletedEntry("../../evil", "/./x/../y")},
          true,
          {"__/__/etc/__", "_/x/__/y/..:..:evil"}},
+        {"a file took a folder's name first: the folder gets a free name and keeps its files",
+         {deletedEntry("_", "/"), deletedEntry("in.txt", "/."), deletedEntry("in2.txt", "/./."),
+          deletedEntry("\xEF\xBF\xBD", "/"), deletedEntry("lone.txt", "/\xEF\xBF\xBD")},
+         true,
+         {"_", "_(1)/in.txt", "_(1)/_/in2.txt", "\xEF\xBF\xBD", "\xEF\xBF\xBD(1)/lone.txt"}},
         {"slash in a name becomes a colon, flat", {deletedEntry("a/b.txt", "/"), deepEntry("../up.jpg")}, false,
          {"a:b.txt", "..:up.jpg"}},
     };
@@ -108,9 +113,11 @@ TEST(RecoveryJob, LinksPlantedInTheTargetAreNotFollowed)
     EXPECT_FALSE(exists(outside.file("victim.jpg")));
     EXPECT_FALSE(exists(outside.file("F1.jpg")));
     EXPECT_EQ(readAll(dir.file("victim(1).jpg")), "victim.jpg");
-    // The folder that is a link is refused: the entry fails, the others go on.
-    EXPECT_EQ(r.report.written, 1u);
-    EXPECT_EQ(r.report.failed, 2u);
+    // A former folder whose name a link took gets a free name; the type folder that is a link
+    // is refused: that entry fails, the others go on.
+    EXPECT_EQ(readAll(dir.file("Users(1)/me/a.txt")), "a.txt");
+    EXPECT_EQ(r.report.written, 2u);
+    EXPECT_EQ(r.report.failed, 1u);
     EXPECT_EQ(r.report.handled, 3u);
 }
 
@@ -157,11 +164,13 @@ TEST(RecoveryJob, CountsAndAFullDisk)
         std::function<int(size_t)> onWrite;
         uint64_t handled, written, failed;
         bool diskFull;
+        uint64_t notRecovered; // what the finish report counts as not recovered
     } cases[] = {
-        {"all written", nullptr, 4, 4, 0, false},
-        {"a read fails", [](size_t i) { return i == 1 ? EIO : 0; }, 4, 3, 1, false},
-        {"the disk fills at the third", [](size_t i) { return i == 2 ? ENOSPC : 0; }, 3, 2, 1, true},
-        {"quota", [](size_t i) { return i == 0 ? EDQUOT : 0; }, 1, 0, 1, true},
+        {"all written", nullptr, 4, 4, 0, false, 0},
+        {"a read fails", [](size_t i) { return i == 1 ? EIO : 0; }, 4, 3, 1, false, 1},
+        {"the disk fills at the third", [](size_t i) { return i == 2 ? ENOSPC : 0; }, 3, 2, 1, true, 2},
+        {"quota", [](size_t i) { return i == 0 ? EDQUOT : 0; }, 1, 0, 1, true, 4},
+        {"the target cannot be written", [](size_t) { return EROFS; }, 4, 0, 4, false, 4},
     };
     for (const Case& c : cases) {
         testsupport::TempDir dir;
@@ -171,6 +180,7 @@ TEST(RecoveryJob, CountsAndAFullDisk)
         EXPECT_EQ(r.report.written, c.written) << c.what;
         EXPECT_EQ(r.report.failed, c.failed) << c.what;
         EXPECT_EQ(r.report.diskFull, c.diskFull) << c.what;
+        EXPECT_EQ(r.report.notRecovered(), c.notRecovered) << c.what;
         EXPECT_FALSE(r.report.stopped) << c.what;
     }
 }
