@@ -573,6 +573,138 @@ void outlineIcon(QPainter& p, const Look& look, double size, Outline kind)
     p.restore();
 }
 
+// The strip behind the buttons and lines at the foot of the maker's windows, 480 x 105: a soft
+// band under a hairline.
+void stripPicture(QPainter& p, const Look& look, double width)
+{
+    p.save();
+    p.scale(width / 480.0, width / 480.0);
+    const QRectF band(0, 0, 480, 105);
+    p.fillRect(band, vertical(band, look.dark ? QColor(50, 52, 56) : QColor(247, 248, 250),
+                              look.dark ? QColor(40, 42, 46) : QColor(230, 234, 239)));
+    p.fillRect(QRectF(0, 0, 480, 1), look.dark ? QColor(70, 73, 78) : QColor(212, 216, 222));
+    p.restore();
+}
+
+// The track a download's progress runs in, 160 x 40, where the download button stood.
+void downloadTrack(QPainter& p, const Look& look, double width)
+{
+    p.save();
+    p.scale(width / 160.0, width / 160.0);
+    const QRectF track(1, 1, 158, 38);
+    p.setPen(pen(look.dark ? QColor(74, 100, 146) : QColor(170, 192, 226), 1.2));
+    p.setBrush(vertical(track, look.dark ? QColor(46, 60, 86) : QColor(226, 235, 249),
+                        look.dark ? QColor(38, 50, 72) : QColor(208, 222, 243)));
+    p.drawRoundedRect(track, 19, 19);
+    p.restore();
+}
+
+// An empty photo slot: a dashed rounded square with a plus, 64 x 64.
+void addSlotIcon(QPainter& p, const Look& look, double size)
+{
+    p.save();
+    p.scale(size / 64.0, size / 64.0);
+    QPen dashed = pen(look.line, 1.5);
+    dashed.setDashPattern({4, 3});
+    p.setPen(dashed);
+    p.setBrush(look.dark ? QColor(255, 255, 255, 12) : QColor(0, 0, 0, 6));
+    p.drawRoundedRect(QRectF(3, 3, 58, 58), 9, 9);
+    p.setPen(pen(look.line, 3));
+    p.drawLine(QPointF(32, 20), QPointF(32, 44));
+    p.drawLine(QPointF(20, 32), QPointF(44, 32));
+    p.restore();
+}
+
+// The program's logo, 48 x 48: a drive on a blue tile with an arrow turning back to it.
+void logoIcon(QPainter& p, const Look& look, double size)
+{
+    p.save();
+    p.scale(size / 48.0, size / 48.0);
+    const QRectF tile(2, 2, 44, 44);
+    p.setPen(Qt::NoPen);
+    p.setBrush(vertical(tile, look.accent.lighter(118), look.accent.darker(112)));
+    p.drawRoundedRect(tile, 10, 10);
+    const QRectF body(11, 23, 26, 13);
+    p.setBrush(QColor(255, 255, 255, 235));
+    p.drawRoundedRect(body, 3, 3);
+    p.setBrush(QColor(52, 199, 89));
+    p.drawEllipse(QPointF(32.5, 29.5), 1.8, 1.8);
+    p.setPen(QPen(look.accent, 1.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(15, 29.5), QPointF(25, 29.5));
+    p.setPen(pen(Qt::white, 2.4));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(14, 8, 20, 20), 20 * 16, 160 * 16);
+    QPainterPath head;
+    head.moveTo(10.8, 14.5);
+    head.lineTo(14.6, 20.5);
+    head.lineTo(18.8, 14.6);
+    p.drawPath(head);
+    p.restore();
+}
+
+// The two choices of the first-run guide, 96 x 96: a computer whose screen shows a folder
+// coming back, and a phone whose screen shows a picture.
+void guideComputer(QPainter& p, const Look& look, double size)
+{
+    p.save();
+    p.scale(size / 96.0, size / 96.0);
+    const QColor frame = look.dark ? QColor(150, 158, 170) : QColor(84, 92, 106);
+    const QRectF screen(10, 14, 76, 52);
+    p.setPen(pen(frame, 3));
+    p.setBrush(vertical(screen, look.dark ? QColor(58, 72, 96) : QColor(232, 241, 253),
+                        look.dark ? QColor(46, 58, 80) : QColor(210, 226, 248)));
+    p.drawRoundedRect(screen, 5, 5);
+    p.setBrush(frame);
+    p.drawRoundedRect(QRectF(40, 68, 16, 10), 1, 1);
+    p.drawRoundedRect(QRectF(28, 78, 40, 5), 2.5, 2.5);
+    p.translate(32, 24);
+    p.scale(2, 2);
+    folderIcon(p, look, 16);
+    p.restore();
+    p.save();
+    p.scale(size / 96.0, size / 96.0);
+    p.setPen(pen(look.accent, 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(60, 22, 18, 18), 90 * 16, 270 * 16);
+    p.drawPolyline(QPolygonF({QPointF(65, 18), QPointF(69, 22), QPointF(65, 26)}));
+    p.restore();
+}
+
+void guidePhone(QPainter& p, const Look& look, double size)
+{
+    p.save();
+    p.scale(size / 96.0, size / 96.0);
+    const QColor frame = look.dark ? QColor(150, 158, 170) : QColor(84, 92, 106);
+    const QRectF body(28, 6, 40, 84);
+    p.setPen(pen(frame, 3));
+    p.setBrush(look.dark ? QColor(40, 42, 46) : QColor(250, 251, 253));
+    p.drawRoundedRect(body, 8, 8);
+    const QRectF screen(33, 16, 30, 58);
+    p.setPen(Qt::NoPen);
+    p.setBrush(vertical(screen, look.dark ? QColor(58, 72, 96) : QColor(232, 241, 253),
+                        look.dark ? QColor(46, 58, 80) : QColor(210, 226, 248)));
+    p.drawRoundedRect(screen, 2, 2);
+    glyph(p, Family::Image, QRectF(37, 34, 22, 18), familyColour(Family::Image, look));
+    p.setPen(pen(frame, 2.5));
+    p.drawLine(QPointF(43, 82), QPointF(53, 82));
+    p.restore();
+}
+
+// The mark of a program that is up to date, 96 x 96: a white tick on a green disc.
+void latestMark(QPainter& p, const Look& look, double size)
+{
+    p.save();
+    p.scale(size / 96.0, size / 96.0);
+    const QColor green = look.dark ? QColor(62, 196, 110) : QColor(36, 168, 90);
+    const QRectF disc(10, 10, 76, 76);
+    p.setPen(Qt::NoPen);
+    p.setBrush(vertical(disc, green.lighter(112), green));
+    p.drawEllipse(disc);
+    p.setPen(pen(Qt::white, 7));
+    p.drawPolyline(QPolygonF({QPointF(30, 49), QPointF(43, 62), QPointF(66, 36)}));
+    p.restore();
+}
+
 struct Picture {
     QString name;
     int size; // edge at 1x; the drawing takes the width in pixels
@@ -676,6 +808,13 @@ std::vector<Picture> catalogue()
         const Outline k = kind;
         all.push_back({QString::fromLatin1(name), 24, [k](QPainter& p, const Look& l, double s) { outlineIcon(p, l, s, k); }});
     }
+    all.push_back({"v6-bottom_background", 480, [](QPainter& p, const Look& l, double s) { stripPicture(p, l, s); }, 105});
+    all.push_back({"v6-download_bt", 160, [](QPainter& p, const Look& l, double s) { downloadTrack(p, l, s); }, 40});
+    all.push_back({"NSAddTemplate", 64, [](QPainter& p, const Look& l, double s) { addSlotIcon(p, l, s); }});
+    all.push_back({"logo", 48, [](QPainter& p, const Look& l, double s) { logoIcon(p, l, s); }});
+    all.push_back({"v6-guide_pc", 96, [](QPainter& p, const Look& l, double s) { guideComputer(p, l, s); }});
+    all.push_back({"v6-guide_ios", 96, [](QPainter& p, const Look& l, double s) { guidePhone(p, l, s); }});
+    all.push_back({"v6-update_latest", 96, [](QPainter& p, const Look& l, double s) { latestMark(p, l, s); }});
     return all;
 }
 

@@ -64,7 +64,7 @@ const std::map<std::string, std::vector<std::string>> kLookedUp = {
      {"WrongDisk", "DiskScanLogError", "ReadDataErr", "GoHomeWhenScanning", "ScanRangeInvalid", "RecoverWhenScanning",
       "NtfsNotWrite", "SavePathNotWritable", "SaveScanWhenScanning", "Continue", "RetScan", "IsContinue", "Prompt",
       "FileIsNoExists", "HasUpdate", "NotUpdate", "inputSuggest", "suggestOK", "suggestFail",
-      "SelectPhotoNum", "ErrNetworkLost"}},
+      "SelectPhotoNum", "ErrNetworkLost", "OK"}},
     {"RangeSetWindow",
      {"Title", "OKBt", "CancelBt"}},
 };

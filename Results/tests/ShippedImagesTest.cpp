@@ -69,6 +69,11 @@ std::vector<Named> referencedImages()
     for (const char* n : {"v6-sound_play_bt.png", "v6-sound_pause_bt.png", "v6-sound_stop_bt.png"})
         all.push_back({n, 56});
     all.push_back({"v6-soundlogo.png", 160});
+    // The maker's windows: the photo slot, the logo, the guide's choices, the up-to-date mark.
+    all.push_back({"NSAddTemplate", 64});
+    all.push_back({"logo", 48});
+    for (const char* n : {"v6-guide_pc", "v6-guide_ios", "v6-update_latest"})
+        all.push_back({n, 96});
     return all;
 }
 

@@ -1,7 +1,6 @@
 #include "UserActionAnalysis.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -18,6 +17,7 @@
 #include "AesCipher.h"
 #include "Configuration.h"
 #include "EncodingHelpers.h"
+#include "ServiceRequests.h"
 #include "TextFormat.h"
 #include "platform/XdgFolders.h"
 
@@ -276,20 +276,16 @@ bool UserActionAnalysis::send(const char* endpoint, const std::string& json, boo
         return !wait;
     }
     const QByteArray body = QByteArray::fromStdString(EncryEncode(json));
-    QNetworkRequest request(QUrl(QString::fromStdString("http://" + m_strDomainName + "/" + endpoint)));
+    QNetworkRequest request =
+        serviceRequest(QUrl(QString::fromStdString("http://" + m_strDomainName + "/" + endpoint)), m_requestTimeoutMs);
     // The body is Base64 text; this is the type both platforms' HTTP stacks sent for it unasked.
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
     request.setRawHeader("Content-Length", QByteArray::number(body.size()));
-    request.setTransferTimeout(m_requestTimeoutMs);
 
     if (wait) {
-        // The local loop leaves out input events, so the user cannot act in the window meanwhile.
         QNetworkAccessManager network;
         QNetworkReply* reply = network.post(request, body);
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        if (!reply->isFinished())
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        waitForReply(reply);
         std::string text;
         switch (readReply(reply, text)) {
         case Reply::None:

@@ -1,14 +1,19 @@
-// A report server on 127.0.0.1 for the tests: its own thread and event loop, records every POST
-// it receives and answers with the status and body it was told to, or never answers at all.
+// A web server on 127.0.0.1 for the tests: its own thread and event loop, records every request
+// it receives and answers with the status and body it was told to, per request when a handler
+// decides, or never answers at all.
 #pragma once
 
 #include <QByteArray>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +23,25 @@ struct ReceivedRequest {
     std::map<std::string, std::string> headers; // names lower-cased
     std::string body;
 };
+
+struct TestReply {
+    int status = 200;
+    std::string body = "1";
+    // The Content-Length header: the body's length unless told otherwise; none at all when
+    // announceLength is false, so that the body ends with the connection.
+    bool announceLength = true;
+    std::optional<long long> claimedLength;
+    int delayMs = 0;     // waits this long before answering
+    bool silent = false; // never answers
+};
+
+inline TestReply replyOf(int status, const std::string& body)
+{
+    TestReply reply;
+    reply.status = status;
+    reply.body = body;
+    return reply;
+}
 
 class TestReportServer : public QThread {
 public:
@@ -38,16 +62,21 @@ public:
 
     void answer(int status, const std::string& body)
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_status = status;
-        m_body = body;
-        m_silent = false;
+        const TestReply reply = replyOf(status, body);
+        answerWith([reply](const ReceivedRequest&) { return reply; });
     }
     // Accepts and reads, but never writes a reply.
     void stayQuiet()
     {
+        TestReply reply;
+        reply.silent = true;
+        answerWith([reply](const ReceivedRequest&) { return reply; });
+    }
+    // Decides each reply; runs on the server's thread.
+    void answerWith(std::function<TestReply(const ReceivedRequest&)> handler)
+    {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_silent = true;
+        m_handler = std::move(handler);
     }
     std::vector<ReceivedRequest> received() const
     {
@@ -69,23 +98,19 @@ protected:
                     if (!parse(*buffer, request))
                         return;
                     buffer->clear();
-                    int status;
-                    std::string body;
-                    bool silent;
+                    TestReply reply;
                     {
                         std::lock_guard<std::mutex> lock(m_lock);
                         m_received.push_back(request);
-                        status = m_status;
-                        body = m_body;
-                        silent = m_silent;
+                        reply = m_handler(request);
                     }
-                    if (silent)
+                    if (reply.silent)
                         return;
-                    const std::string reply = "HTTP/1.1 " + std::to_string(status) + " Test\r\nContent-Length: " +
-                                              std::to_string(body.size()) +
-                                              "\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n" + body;
-                    socket->write(reply.data(), static_cast<qint64>(reply.size()));
-                    socket->disconnectFromHost();
+                    QPointer<QTcpSocket> target(socket);
+                    QTimer::singleShot(reply.delayMs, socket, [target, reply] {
+                        if (target)
+                            write(target, reply);
+                    });
                 });
                 QObject::connect(socket, &QObject::destroyed, [buffer] { delete buffer; });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -96,6 +121,18 @@ protected:
     }
 
 private:
+    static void write(QTcpSocket* socket, const TestReply& reply)
+    {
+        std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " Test\r\n";
+        if (reply.announceLength)
+            head += "Content-Length: " +
+                    std::to_string(reply.claimedLength.value_or(static_cast<long long>(reply.body.size()))) + "\r\n";
+        head += "Content-Type: text/plain\r\nConnection: close\r\n\r\n";
+        const std::string all = head + reply.body;
+        socket->write(all.data(), static_cast<qint64>(all.size()));
+        socket->disconnectFromHost();
+    }
+
     // True once the whole request (headers and Content-Length bytes of body) is in.
     static bool parse(const QByteArray& data, ReceivedRequest& out)
     {
@@ -123,8 +160,6 @@ private:
     std::promise<quint16> m_port;
     quint16 m_portNumber = 0;
     mutable std::mutex m_lock;
-    int m_status = 200;
-    std::string m_body = "1";
-    bool m_silent = false;
+    std::function<TestReply(const ReceivedRequest&)> m_handler = [](const ReceivedRequest&) { return TestReply(); };
     std::vector<ReceivedRequest> m_received;
 };

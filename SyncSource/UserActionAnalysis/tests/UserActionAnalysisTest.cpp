@@ -2,9 +2,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QNetworkProxy>
-#include <QNetworkProxyFactory>
 #include <QTcpServer>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <json/json.h>
@@ -15,6 +14,7 @@
 #include "PropertyList.h"
 #include "SyncSource/UserActionAnalysis/AesCipher.h"
 #include "SyncSource/UserActionAnalysis/UserActionAnalysis.h"
+#include "ServicesTestApp.h"
 #include "TestReportServer.h"
 #include "testsupport/TestImages.h"
 
@@ -22,23 +22,6 @@ namespace {
 
 const std::string kKey = "k3y-Of-16-Chars!";
 const std::string kMachine = "5f1e0c0ffee0ddba11c0de0123456789";
-
-QCoreApplication& testApp()
-{
-    static int argc = 1;
-    static char name[] = "velmor_services_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = [] {
-        // Every request of these tests goes to 127.0.0.1 directly, never through a proxy.
-        for (const char* v : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            ::unsetenv(v);
-        auto* a = new QCoreApplication(argc, argv);
-        QNetworkProxyFactory::setUseSystemConfiguration(false);
-        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-        return a;
-    }();
-    return *app;
-}
 
 std::string decrypt(const std::string& body)
 {
@@ -98,7 +81,7 @@ protected:
         EXPECT_EQ(reports.PendingRequests(), 0);
     }
 
-    QCoreApplication& app = testApp(); // before the server, whose thread runs an event loop
+    QCoreApplication& app = servicesTestApp(); // before the server, whose thread runs an event loop
     TestReportServer server;
     UserActionAnalysis reports;
 };
@@ -413,4 +396,11 @@ TEST(ReportSettings, TheShippedDefaultsHoldTheKeyAndBothHosts)
         EXPECT_TRUE(c > 0x20 && c < 0x7F) << key;
     EXPECT_FALSE(defaults["ReportServer"].empty());
     EXPECT_FALSE(defaults["ReportServerCN"].empty());
+    // The message server of the Chinese-market feedback and the 32 letters and digits it signs with.
+    EXPECT_FALSE(defaults["FeedbackServer"].empty());
+    const std::string sign = defaults["FeedbackSignKey"];
+    ASSERT_EQ(sign.size(), 32u);
+    for (char c : sign)
+        EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << sign;
+    EXPECT_FALSE(defaults["CompanionFolder"].empty());
 }

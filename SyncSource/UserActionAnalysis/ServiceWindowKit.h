@@ -1,0 +1,45 @@
+// What the maker's windows share: frames written from the bottom-left corner of the parent, as
+// the windows were laid out; the window chrome without minimise and zoom; the background strip
+// picture; buttons with a white title on the program's blue; and their alerts and sheets.
+#pragma once
+
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+class QLabel;
+class QMessageBox;
+class QPushButton;
+class QWidget;
+
+// A frame (x, y from the bottom edge, width, height) in the parent's top-down coordinates.
+QRect bottomUpFrame(const QWidget* parent, int x, int y, int width, int height);
+void setBottomUpFrame(QWidget* widget, int x, int y, int width, int height);
+// Moves the widget's bottom-left corner to (x, y), keeping its size.
+void setBottomUpOrigin(QWidget* widget, int x, int y);
+
+// A fixed-size window with a close button only.
+void makeServiceWindow(QWidget* window, int width, int height);
+
+// The strip behind a window's texts or buttons: "v6-bottom_background", or its "_black" form.
+void showBackgroundStrip(QLabel* strip, bool light);
+
+// The program's blue with a white title, for the buttons whose titles the windows set white.
+void makeAccentButton(QPushButton* button);
+
+// A light button face with a black title, readable in both appearances.
+void makePlainButton(QPushButton* button);
+
+// The one window of a kind, made on first use (and again after it was deleted); null until then.
+template <class Window>
+QPointer<Window>& loadedWindow()
+{
+    static QPointer<Window> window;
+    return window;
+}
+
+// An informational message with one button, shown without waiting: application-modal, or a
+// sheet of the window when sheet is set. Deleted when dismissed. The texts are shown as plain
+// text whatever they hold.
+QMessageBox* showServiceMessage(QWidget* window, bool sheet, const QString& message, const QString& informative,
+                                const QString& button);
