@@ -23,7 +23,10 @@ public:
     uint64_t MediaByteSize = 0;
     bool hasMediaFreeSize = false;
     uint64_t MediaFreeSize = 0;
-    std::string VolumePath; // "file://" URL of the mount point with its trailing "/", or ""
+    // "file://" URL of the root with its trailing "/": the mount point, or for a volume that is
+    // not mounted "/" + its name (unmountedRootDir), so every scanner gets an absolute root.
+    std::string VolumePath;
+    std::string MountPoint; // where the volume is mounted now, "" when it is not
 
     // Whole disks and their partitions come from sysfs: the parent's kernel name, or "" for a
     // whole disk.
@@ -32,7 +35,7 @@ public:
     // The disk that a whole-disk open of this record reads: the parent, or the record itself.
     const std::string& wholeDiskName() const { return ParentBsdName.empty() ? BsdName : ParentBsdName; }
 
-    // The mount path: VolumePath without "file://", trailing "/" kept; "" when not mounted.
+    // The root path: VolumePath without "file://", trailing "/" kept; "" without a VolumePath.
     std::string getRootDir() const
     {
         return VolumePath.size() > 7 && VolumePath.compare(0, 7, "file://") == 0 ? VolumePath.substr(7) : std::string();

@@ -203,7 +203,7 @@ void DiskManager::refreshMounts()
             if (r == m_reported.end())
                 continue;
             const MountEntry* m = mountOf(mounts, name, r->second.hasDevNumber, r->second.major, r->second.minor);
-            if ((m ? volumeUrl(m->mountPoint) : std::string()) != item->VolumePath)
+            if ((m ? m->mountPoint : std::string()) != item->MountPoint)
                 moved.push_back(name);
         }
     }
@@ -220,7 +220,7 @@ bool DiskManager::DiskAppearedCallback(const DiskDescription& d)
         return false; // unbound loop devices and readers without media
     const std::string fsType = d.property("ID_FS_TYPE");
     const std::string fsKind = volumeKindOf(fsType);
-    std::string kind = d.parentName.empty() ? wholeDiskKind(platform::hooks().languageNumber()) : fsKind;
+    std::string kind = recordedKind(d, platform::hooks().languageNumber());
     const std::string mediaName = mediaNameOf(d);
     if (mediaName.empty() || kind.empty())
         return false;
@@ -263,6 +263,7 @@ bool DiskManager::DiskAppearedCallback(const DiskDescription& d)
     }
 
     if (mount) {
+        item->MountPoint = mount->mountPoint;
         item->VolumePath = volumeUrl(mount->mountPoint);
         uint64_t freeBytes = 0;
         if (m_source->freeBytes(mount->mountPoint, freeBytes)) {
@@ -276,6 +277,8 @@ bool DiskManager::DiskAppearedCallback(const DiskDescription& d)
         item->VolumeName = lastComponent(mount->mountPoint);
     if (item->VolumeName.empty() || item->VolumeName == "/")
         item->VolumeName = mediaName;
+    if (!mount)
+        item->VolumePath = volumeUrl(unmountedRootDir(item->VolumeName, mediaName));
 
     Reported reported;
     reported.fsType = fsType;

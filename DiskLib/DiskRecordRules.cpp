@@ -99,16 +99,43 @@ size_t utf8Length(const std::string& s, size_t i)
         return 0;
     return n;
 }
-} // namespace
 
-std::string volumeKindOf(const std::string& fsType)
+const char* knownKindOf(const std::string& fsType)
 {
     if (endsWith(fsType, "ntfs") || endsWith(fsType, "NTFS"))
         return "ntfs";
     for (const auto& row : kKinds)
         if (fsType == row.kind || fsType == row.fsType)
             return row.kind;
-    return fsType;
+    return nullptr;
+}
+} // namespace
+
+std::string volumeKindOf(const std::string& fsType)
+{
+    const char* kind = knownKindOf(fsType);
+    return kind ? kind : fsType;
+}
+
+bool isReadFileSystem(const std::string& fsType) { return knownKindOf(fsType) != nullptr; }
+
+std::string recordedKind(const DiskDescription& d, int64_t language)
+{
+    const std::string fsType = d.property("ID_FS_TYPE");
+    if (!d.parentName.empty())
+        return volumeKindOf(fsType);
+    const bool noTable = d.property("ID_PART_TABLE_TYPE").empty() || d.partitionTableEntries == 0;
+    if (isReadFileSystem(fsType) && d.partitionDevices == 0 && noTable)
+        return volumeKindOf(fsType);
+    return wholeDiskKind(language);
+}
+
+std::string unmountedRootDir(const std::string& volumeName, const std::string& mediaName)
+{
+    std::string name = safeFileName(volumeName);
+    if (name.empty())
+        name = safeFileName(mediaName);
+    return "/" + name + "/";
 }
 
 std::string volumeTypeOf(const std::string& kind, const std::string& fsVersion, const std::string& fsType)
@@ -120,6 +147,8 @@ std::string volumeTypeOf(const std::string& kind, const std::string& fsVersion, 
 }
 
 std::string wholeDiskKind(int64_t language) { return language == 1 ? "物理磁盘" : "Disk"; }
+
+bool isWholeDiskKind(const std::string& kind) { return kind == wholeDiskKind(0) || kind == wholeDiskKind(1); }
 
 std::string labelOf(const DiskDescription& d) { return decoded(d, "ID_FS_LABEL_ENC", "ID_FS_LABEL"); }
 

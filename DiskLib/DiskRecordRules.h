@@ -18,6 +18,21 @@ std::string volumeTypeOf(const std::string& kind, const std::string& fsVersion, 
 
 // The kind shown for a whole disk: "物理磁盘" for language 1, "Disk" otherwise.
 std::string wholeDiskKind(int64_t language);
+bool isWholeDiskKind(const std::string& kind);
+
+// Whether the program reads volumes of a file-system type: the types volumeKindOf names a kind
+// of its own (NTFS, exFAT, FAT, HFS+, APFS); not ext4, swap, LVM and the like.
+bool isReadFileSystem(const std::string& fsType);
+
+// The kind a device is recorded with. A partition has the kind of its file system. A whole device
+// is a whole disk, unless it holds a file system the program reads and no partitions (a stick
+// formatted whole, a partition image on a loop device): then it is a volume of that kind. A
+// partition table counts when the kernel made partitions of it or blkid finds entries in it.
+std::string recordedKind(const DiskDescription& d, int64_t language);
+
+// The root of a volume that is not mounted, which its found files' folders start with: "/", the
+// volume name made safe as one folder name (or the media name when nothing of it is left), "/".
+std::string unmountedRootDir(const std::string& volumeName, const std::string& mediaName);
 
 // The file-system label, decoded from udev's escapes when it gave them.
 std::string labelOf(const DiskDescription& d);

@@ -13,6 +13,11 @@ struct DiskDescription {
     std::string name;       // kernel name
     std::string parentName; // the whole disk of a partition (from sysfs), "" for a whole disk
     unsigned partitionNumber = 0;
+    unsigned partitionDevices = 0; // of a whole disk: the partitions the kernel made of it
+    // Of a whole disk that holds both a file system and what looks like a partition table: the
+    // entries blkid finds in that table, -1 when not counted. The boot sector of an exFAT volume
+    // reads as an empty DOS table.
+    int partitionTableEntries = -1;
     unsigned devMajor = 0;
     unsigned devMinor = 0;
     bool hasDevNumber = false;

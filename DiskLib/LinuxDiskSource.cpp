@@ -16,6 +16,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "DiskLib/DiskRecordRules.h"
 #include "DiskLib/DiskSource.h"
 #include "DiskLib/SysfsBlock.h"
 #include "platform/RawDevice.h"
@@ -68,6 +69,34 @@ const BlkidKey kBlkidKeys[] = {
     {"UUID", "ID_FS_UUID"},         {"PART_ENTRY_NAME", "ID_PART_ENTRY_NAME"},
     {"PTTYPE", "ID_PART_TABLE_TYPE"}, {"PTUUID", "ID_PART_TABLE_UUID"},
 };
+
+// Partitions the kernel made of a whole disk: its subfolders that have a "partition" file.
+unsigned partitionChildren(const std::string& folder)
+{
+    unsigned n = 0;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(dir))
+            if (validName(e->d_name) && ::access((folder + "/" + e->d_name + "/partition").c_str(), F_OK) == 0)
+                ++n;
+        ::closedir(dir);
+    }
+    return n;
+}
+
+// Entries of the partition table blkid finds on the device, -1 when it cannot tell.
+int partitionTableEntries(const std::string& devicePath)
+{
+    blkid_probe pr = blkid_new_probe_from_filename(devicePath.c_str());
+    if (!pr)
+        return -1;
+    blkid_probe_enable_superblocks(pr, 0);
+    blkid_probe_enable_partitions(pr, 1);
+    int n = -1;
+    if (blkid_partlist list = blkid_probe_get_partitions(pr))
+        n = blkid_partlist_numof_partitions(list);
+    blkid_free_probe(pr);
+    return n;
+}
 
 void probeWithBlkid(const std::string& devicePath, std::map<std::string, std::string>& props)
 {
@@ -151,6 +180,8 @@ public:
             const size_t slash = entry.devicePath.rfind('/');
             if (slash != std::string::npos && slash > 0)
                 readAttributes(entry.devicePath.substr(0, slash), entry.parentAttributes);
+        } else {
+            entry.partitionChildren = partitionChildren(entry.devicePath);
         }
         out = DiskDescription();
         fillFromSysfs(entry, out);
@@ -177,6 +208,10 @@ public:
         // access to the device; a user without it still gets the sysfs part).
         if (!udevAnswered && out.sectors512 > 0)
             probeWithBlkid(platform::devicePath(name), out.properties);
+        // Only then does the table decide whether a whole disk is a disk or a volume.
+        if (out.parentName.empty() && out.partitionDevices == 0 && !out.property("ID_PART_TABLE_TYPE").empty() &&
+            isReadFileSystem(out.property("ID_FS_TYPE")))
+            out.partitionTableEntries = partitionTableEntries(platform::devicePath(name));
         return true;
     }
 

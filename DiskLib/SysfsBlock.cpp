@@ -102,6 +102,7 @@ void fillFromSysfs(const SysfsBlockEntry& entry, DiskDescription& out)
         out.sectors512 = v;
     out.hasDevNumber = parseDevNumber(attribute(self, "dev"), out.devMajor, out.devMinor);
     out.readOnly = flag(self, "ro");
+    out.partitionDevices = entry.partitionChildren;
 
     // A partition has a "partition" file and sits in its disk's folder; anything else is a disk.
     const bool partition = has(self, "partition");

@@ -13,6 +13,7 @@ struct SysfsBlockEntry {
     std::string devicePath; // the resolved /sys/devices/... folder of the device
     std::map<std::string, std::string> attributes;
     std::map<std::string, std::string> parentAttributes; // of the whole disk, for a partition
+    unsigned partitionChildren = 0; // subfolders of a whole disk that are its partitions
 };
 
 // The attribute files that the real source reads for a device and for its whole disk.

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "DiskLib/DiskManager.h"
+#include "DiskLib/DiskRecordRules.h"
 #include "platform/RawDevice.h"
 #include "ScanLib/DeepHitReadBack.h"
 #include "ScanLib/RecoveryOutput.h"
@@ -439,7 +440,7 @@ uint64_t ScanManager::getVolumeType(const std::string& volumeKind) const
 std::string ScanManager::formattedScanPath(const DiskItem& disk)
 {
     const std::string root = disk.getRootDir();
-    return root.empty() ? "/" + disk.VolumeName + "/" : root;
+    return root.empty() ? unmountedRootDir(disk.VolumeName, disk.MediaName) : root;
 }
 
 std::string ScanManager::checkedDeviceName(const DeepScanFile& file) const

@@ -217,6 +217,89 @@ TEST_F(DiskManagerTest, WholeDisksAreNamedByTheLanguage)
     EXPECT_EQ(item("sdb1")->VolumeKind, "exfat");
 }
 
+// A whole device without a partition table that holds a file system the program reads is a volume
+// of that kind; with a partition table, or another file system, or none, it stays a whole disk.
+TEST_F(DiskManagerTest, AWholeDeviceThatHoldsAFileSystemIsAVolume)
+{
+    const struct {
+        const char* name;
+        unsigned minor;
+        std::map<std::string, std::string> props;
+        const char* kind;
+        const char* type;
+        const char* volumeName;
+        int tableEntries = -1;          // blkid's count of the table's entries
+        unsigned partitionDevices = 0; // partitions the kernel made
+    } rows[] = {
+        {"sdb", 16, {{"ID_FS_TYPE", "vfat"}, {"ID_FS_VERSION", "FAT32"}, {"ID_FS_LABEL", "CAMERA"}}, "msdos",
+         "MS-DOS (FAT32)", "CAMERA"},
+        {"sdc", 32, {{"ID_FS_TYPE", "vfat"}, {"ID_FS_VERSION", "FAT16"}}, "msdos", "MS-DOS (FAT16)", nullptr},
+        {"sdd", 48, {{"ID_FS_TYPE", "ntfs"}, {"ID_FS_LABEL", "BACKUP"}}, "ntfs", "Windows NT File System (NTFS)",
+         "BACKUP"},
+        {"sde", 64, {{"ID_FS_TYPE", "exfat"}, {"ID_FS_LABEL", "SD"}}, "exfat", "ExFAT", "SD"},
+        // An exFAT boot sector reads as a DOS table without entries.
+        {"sdf", 80, {{"ID_FS_TYPE", "exfat"}, {"ID_PART_TABLE_TYPE", "dos"}}, "exfat", "ExFAT", nullptr, 0},
+        {"sdg", 96, {{"ID_FS_TYPE", "exfat"}, {"ID_PART_TABLE_TYPE", "dos"}}, "Disk", "ExFAT", nullptr, 2},
+        {"sdh", 112, {{"ID_FS_TYPE", "exfat"}, {"ID_PART_TABLE_TYPE", "dos"}}, "Disk", "ExFAT", nullptr, -1},
+        {"sdi", 128, {{"ID_FS_TYPE", "ntfs"}}, "Disk", "Windows NT File System (NTFS)", nullptr, -1, 1},
+        {"sdj", 144, {{"ID_PART_TABLE_TYPE", "gpt"}}, "Disk", "", nullptr},
+        {"sdk", 160, {{"ID_FS_TYPE", "ext4"}, {"ID_FS_LABEL", "home"}}, "Disk", "ext4", "home"},
+        {"sdl", 176, {}, "Disk", "", nullptr},
+    };
+    for (const auto& row : rows) {
+        FakeDevice d = usbStick(row.name, row.minor);
+        d.properties["ID_SERIAL_SHORT"] = row.name;
+        for (const auto& kv : row.props)
+            d.properties[kv.first] = kv.second;
+        d.partitionTableEntries = row.tableEntries;
+        d.sysfs.partitionChildren = row.partitionDevices;
+        source->put(d);
+    }
+    start();
+    for (const auto& row : rows) {
+        DiskItemPtr d = item(row.name);
+        EXPECT_EQ(d->VolumeKind, row.kind) << row.name;
+        EXPECT_EQ(d->VolumeType, row.type) << row.name;
+        EXPECT_TRUE(d->isWholeDisk()) << row.name;
+        EXPECT_EQ(d->MediaByteSize, 30031872ull * 512) << row.name;
+        EXPECT_EQ(d->VolumeName, row.volumeName ? row.volumeName : d->MediaName) << row.name;
+    }
+}
+
+// The same rule for loop devices: a partition image attached whole is a volume; a disk image with
+// a partition table is a disk whose partitions (loopNpM, made by "losetup -P") go under it.
+TEST_F(DiskManagerTest, LoopDevicesOfPartitionAndDiskImages)
+{
+    hooks.language = 1;
+    FakeDevice part = disk("loop0", 131072, 7, 0, kVirtual);
+    part.sysfs.attributes["loop/backing_file"] = "/home/user/usb-stick.img\n";
+    part.properties = {{"ID_FS_TYPE", "ntfs"}, {"ID_FS_LABEL", "VELMOR_NTFS"}, {"ID_FS_USAGE", "filesystem"}};
+    source->put(part);
+    FakeDevice whole = disk("loop1", 1048576, 7, 1, kVirtual);
+    whole.sysfs.attributes["loop/backing_file"] = "/home/user/disk.img\n";
+    whole.properties = {{"ID_PART_TABLE_TYPE", "gpt"}};
+    source->put(whole);
+    FakeDevice p1 = partition(whole, 1, 257, "vfat", {{"ID_FS_VERSION", "FAT32"}, {"ID_FS_LABEL", "EFI_OR_NOT"}});
+    p1.properties.erase("ID_PART_TABLE_TYPE");
+    source->put(p1);
+    source->put(partition(whole, 2, 258, "exfat"));
+    start();
+
+    DiskItemPtr volume = item("loop0");
+    EXPECT_EQ(volume->VolumeKind, "ntfs") << "a volume keeps its kind in every language";
+    EXPECT_EQ(volume->VolumeName, "VELMOR_NTFS");
+    EXPECT_EQ(volume->MediaName, "Disk Image usb-stick.img");
+    EXPECT_EQ(volume->getRootDir(), "/VELMOR_NTFS/");
+    EXPECT_TRUE(volume->Removable);
+    EXPECT_EQ(item("loop1")->VolumeKind, "物理磁盘");
+    EXPECT_EQ(item("loop1p1")->ParentBsdName, "loop1");
+    EXPECT_EQ(item("loop1p1")->VolumeKind, "msdos");
+    EXPECT_EQ(item("loop1p1")->VolumeType, "MS-DOS (FAT32)");
+    EXPECT_EQ(item("loop1p2")->ParentBsdName, "loop1");
+    EXPECT_EQ(item("loop1p2")->VolumeKind, "exfat");
+    EXPECT_EQ(item("loop1p2")->MediaName, "Disk Image disk.img 2");
+}
+
 TEST_F(DiskManagerTest, HfsPlusAndHfsxAreToldApartByTheSignature)
 {
     FakeDevice sdx = disk("sdx", 4000000, 8, 96, kAta);
@@ -253,6 +336,8 @@ TEST_F(DiskManagerTest, MountPathsFreeSpaceAndVolumeNames)
     source->put(partition(sdb, 1, 17, "vfat", {{"ID_FS_LABEL_ENC", "MY\\x20PHOTOS"}, {"ID_FS_LABEL", "MY_PHOTOS"}}));
     source->put(partition(sdb, 2, 18, "exfat"));
     source->put(partition(sdb, 3, 19, "exfat"));
+    source->put(partition(sdb, 4, 20, "exfat", {{"ID_FS_LABEL", "../etc"}}));
+    source->put(partition(sdb, 5, 21, "exfat", {{"ID_FS_LABEL", "..."}}));
     source->setMountInfo("28 1 8:2 / / rw - ext4 /dev/sda2 rw\n"
                          "40 28 8:17 / /media/user/MY\\040PHOTOS rw,nosuid - vfat /dev/sdb1 rw\n"
                          "41 28 8:18 / /media/user/Second\\040Card rw - exfat /dev/sdb2 rw\n");
@@ -260,6 +345,7 @@ TEST_F(DiskManagerTest, MountPathsFreeSpaceAndVolumeNames)
     start();
 
     DiskItemPtr p1 = item("sdb1");
+    EXPECT_EQ(p1->MountPoint, "/media/user/MY PHOTOS");
     EXPECT_EQ(p1->VolumePath, "file:///media/user/MY PHOTOS/");
     EXPECT_EQ(p1->getRootDir(), "/media/user/MY PHOTOS/");
     EXPECT_EQ(p1->VolumeName, "MY PHOTOS");
@@ -272,9 +358,14 @@ TEST_F(DiskManagerTest, MountPathsFreeSpaceAndVolumeNames)
     EXPECT_FALSE(p2->hasMediaFreeSize);
 
     DiskItemPtr p3 = item("sdb3");
-    EXPECT_EQ(p3->VolumePath, "");
-    EXPECT_EQ(p3->getRootDir(), "");
     EXPECT_EQ(p3->VolumeName, p3->MediaName) << "neither label nor mount: the media name";
+    EXPECT_EQ(p3->MountPoint, "");
+    // Not mounted: the root is the volume's name, so found files still get absolute folders.
+    EXPECT_EQ(p3->VolumePath, "file:///" + p3->VolumeName + "/");
+    EXPECT_EQ(p3->getRootDir(), "/" + p3->VolumeName + "/");
+    EXPECT_EQ(item("sdb4")->VolumeName, "../etc");
+    EXPECT_EQ(item("sdb4")->getRootDir(), "/_etc/") << "a label is one folder name, never a way out";
+    EXPECT_EQ(item("sdb5")->getRootDir(), "/" + item("sdb5")->MediaName + "/") << "nothing of the label is left";
 }
 
 TEST_F(DiskManagerTest, AMountWithAnAnonymousDeviceNumberIsFoundByItsSource)
@@ -474,9 +565,11 @@ TEST_F(DiskManagerTest, AMountAfterArrivalRefreshesTheRecord)
     source->put(sdb);
     source->put(partition(sdb, 1, 17, "exfat"));
     deliver({DiskEvent::Added, "sdb1", {}});
-    EXPECT_EQ(item("sdb1")->VolumePath, "");
+    EXPECT_EQ(item("sdb1")->MountPoint, "");
+    EXPECT_EQ(item("sdb1")->getRootDir(), "/" + item("sdb1")->VolumeName + "/");
     source->setMountInfo("40 28 8:17 / /media/user/CARD rw - exfat /dev/sdb1 rw\n");
     deliver({DiskEvent::MountsChanged, "", {}});
+    EXPECT_EQ(item("sdb1")->MountPoint, "/media/user/CARD");
     EXPECT_EQ(item("sdb1")->getRootDir(), "/media/user/CARD/");
     EXPECT_EQ(recorder.heard.size(), 2u);
     EXPECT_EQ(manager->getDiskCount(), 1u);

@@ -16,6 +16,7 @@
 struct FakeDevice {
     SysfsBlockEntry sysfs;
     std::map<std::string, std::string> properties;
+    int partitionTableEntries = -1; // what blkid would count
 };
 
 class FakeDiskSource : public DiskSource {
@@ -71,6 +72,7 @@ public:
         out = DiskDescription();
         fillFromSysfs(it->second.sysfs, out);
         out.properties = it->second.properties;
+        out.partitionTableEntries = it->second.partitionTableEntries;
         return true;
     }
     std::string mountInfo() override

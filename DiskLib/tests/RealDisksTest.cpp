@@ -9,12 +9,22 @@
 #include <unistd.h>
 
 #include "DiskLib/DiskManager.h"
+#include "DiskLib/DiskRecordRules.h"
 #include "DiskLib/SysfsBlock.h"
 #include "platform/Dispatch.h"
 #include "platform/ProcessRunner.h"
 #include "testsupport/TestImages.h"
 
 namespace {
+
+// The kinds of a whole device: a disk, or a volume that fills it.
+bool isWholeDeviceKind(const std::string& kind)
+{
+    for (const char* volume : {"ntfs", "exfat", "msdos", "hfs", "hfs+", "hfsx", "apfs"})
+        if (kind == volume)
+            return true;
+    return isWholeDiskKind(kind);
+}
 
 // Whole disks of non-zero size: each must be listed whatever it holds.
 std::vector<std::string> wholeDisksOfThisMachine()
@@ -103,7 +113,7 @@ TEST_F(RealDisks, ListsTheMachinesDisksAndAnAttachedLoopDevice)
             continue;
         DiskItemPtr d = manager.getDiskItem(name);
         ASSERT_NE(d, nullptr) << name;
-        EXPECT_TRUE(d->VolumeKind == "Disk" || d->VolumeKind == "物理磁盘") << name;
+        EXPECT_TRUE(isWholeDeviceKind(d->VolumeKind)) << name << " " << d->VolumeKind;
         EXPECT_GT(d->MediaByteSize, 0u) << name;
         EXPECT_FALSE(d->MediaName.empty()) << name;
         if (name.rfind("loop", 0) != 0) { // a backing file may be named anything
@@ -117,7 +127,55 @@ TEST_F(RealDisks, ListsTheMachinesDisksAndAnAttachedLoopDevice)
     EXPECT_TRUE(d->Removable);
     EXPECT_EQ(d->MediaByteSize, 4u << 20);
     EXPECT_EQ(d->MediaName, "Disk Image velmor-loop.img");
+    EXPECT_EQ(d->VolumeKind, "Disk") << "zeros hold no file system";
     EXPECT_NE(manager.getRemovableDiskItem(loop.name()), nullptr);
+}
+
+// A partition image of each kind attached whole ("losetup -r -f --show part.img") is a volume of
+// its kind with its label, size and an absolute root while it is not mounted.
+TEST_F(RealDisks, PartitionImagesAttachedWholeAreVolumes)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "attaching a loop device needs root";
+    const struct {
+        const char* image;
+        const char* kind;
+        const char* type;
+        const char* label;
+    } rows[] = {
+        {"ntfs_basic", "ntfs", "Windows NT File System (NTFS)", "VELMOR_NTFS"},
+        {"fat32_basic", "msdos", "MS-DOS (FAT32)", "VELMOR_F32"},
+        {"fat16_basic", "msdos", "MS-DOS (FAT16)", "VELMOR_F16"},
+        {"exfat_basic", "exfat", "ExFAT", "VELMOR_EXF"}, // its boot sector also reads as an empty DOS table
+    };
+    std::vector<std::unique_ptr<LoopDevice>> loops;
+    std::vector<std::string> paths;
+    for (const auto& row : rows) {
+        paths.push_back(testsupport::unpackImage(row.image));
+        ASSERT_FALSE(paths.back().empty()) << row.image;
+        loops.push_back(std::make_unique<LoopDevice>(paths.back()));
+        if (loops.back()->name().empty())
+            GTEST_SKIP() << "cannot attach a loop device here";
+    }
+    DiskManager manager(makeLinuxDiskSource());
+    manager.detection();
+    queue.runPending();
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const auto& row = rows[i];
+        DiskItemPtr d = manager.getDiskItem(loops[i]->name());
+        ASSERT_NE(d, nullptr) << row.image;
+        EXPECT_EQ(d->VolumeKind, row.kind) << row.image;
+        EXPECT_EQ(d->VolumeType, row.type) << row.image;
+        EXPECT_EQ(d->VolumeName, row.label) << row.image;
+        EXPECT_TRUE(d->isWholeDisk()) << row.image;
+        EXPECT_EQ(d->MediaName, "Disk Image " + paths[i].substr(paths[i].rfind('/') + 1)) << row.image;
+        std::ifstream in(paths[i], std::ios::binary | std::ios::ate);
+        EXPECT_EQ(d->MediaByteSize, static_cast<uint64_t>(in.tellg())) << row.image;
+        EXPECT_EQ(d->MountPoint, "") << row.image;
+        EXPECT_EQ(d->getRootDir(), std::string("/") + row.label + "/") << row.image;
+        EXPECT_TRUE(d->Removable) << row.image;
+        EXPECT_FALSE(d->isSIP) << row.image;
+    }
 }
 
 class Listener : public DiskManagerDelegate {

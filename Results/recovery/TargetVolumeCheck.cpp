@@ -196,7 +196,8 @@ std::set<std::string> TargetVolumeCheck::devicesHolding(const std::string& folde
 
 bool TargetVolumeCheck::onScannedVolume(const std::string& folder, const DiskItem& scanned) const
 {
-    const std::string root = scanned.getRootDir();
+    // The mount point only: an unmounted volume's root names no folder of this machine.
+    const std::string& root = scanned.MountPoint;
     if (!root.empty() && pathWithin(absolutePath(folder), absolutePath(root)))
         return true;
     if (!plainName(scanned.BsdName))

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DiskLib/DiskRecordRules.h"
 #include "ScanLib/ScanManager.h"
 
 std::vector<SelectDiskDataModel> LoadSelectDiskData(const DiskTable& table)
@@ -54,7 +55,8 @@ std::string diskIconName(const DiskItem& d)
 {
     if (d.VolumePath == "file:///")
         return "v6-disk_os_ico";
-    return d.isWholeDisk() ? "v6-disk_hd_ico" : "v6-disk_ico";
+    // A volume that fills a whole device is shown as the volume it is.
+    return isWholeDiskKind(d.VolumeKind) ? "v6-disk_hd_ico" : "v6-disk_ico";
 }
 
 bool isDiskWritable(const DiskItemPtr& d)

@@ -22,8 +22,9 @@ struct SelectDiskDataModel {
     std::vector<SelectDiskDataModel> ChildDisk;
 };
 
-// Whole disks (no parent) become rows; a partition goes under the row of its parent as the disk
-// records name it, and is left out when that disk has no row.
+// Whole devices (no parent), disks and volumes that fill a device alike, become rows; a partition
+// goes under the row of its parent as the disk records name it, and is left out when that disk
+// has no row.
 std::vector<SelectDiskDataModel> LoadSelectDiskData(const DiskTable& table);
 
 // Cell texts and the icon of a row.

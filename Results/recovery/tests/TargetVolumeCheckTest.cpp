@@ -170,9 +170,13 @@ TEST(TargetVolumeCheck, VerdictsForUnwritableFoldersAndMountPaths)
     EXPECT_EQ(check.check(mount.file("Restore"), scanned("sdz", "")), V::NtfsNotWritable);
     readOnly = false;
     DiskItem mounted = scanned("sdz", "");
-    mounted.VolumePath = "file://" + mount.path() + "/";
+    mounted.MountPoint = mount.path();
     EXPECT_EQ(check.check(mount.file("Restore"), mounted), V::SameVolume);
     EXPECT_EQ(check.check(mount.path() + "2", mounted), V::Fine);
+    // The root that stands in for an unmounted volume is no folder of the volume, whatever it names.
+    DiskItem unmounted = scanned("sdz", "");
+    unmounted.VolumePath = "file://" + mount.path() + "/";
+    EXPECT_EQ(check.check(mount.file("Restore"), unmounted), V::Fine);
 }
 
 TEST(TargetVolumeCheck, RealReadOnlyMount)

@@ -48,6 +48,30 @@ TEST(DiskListRows, PartitionsGoUnderTheirParentNotByNameLength)
     ASSERT_EQ(rows[1].ChildDisk.size(), 1u);
 }
 
+// A stick formatted whole, or a partition image attached to a loop device, is a row of its own and
+// is offered its scans; a partitioned image's partitions go under their loop device.
+TEST(DiskListRows, VolumesThatFillADeviceAreRowsOfTheirOwn)
+{
+    FakeTable t;
+    t.add("loop0", "");
+    t.items["loop0"]->VolumeKind = "ntfs";
+    t.add("loop1", "");
+    t.add("loop1p1", "loop1", "exfat");
+    t.add("loop1p2", "loop1", "msdos");
+    const auto rows = LoadSelectDiskData(t);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].DiskInfo->BsdName, "loop0");
+    EXPECT_TRUE(rows[0].ChildDisk.empty());
+    EXPECT_EQ(diskTypeText(*rows[0].DiskInfo), "NTFS");
+    EXPECT_EQ(diskIconName(*rows[0].DiskInfo), "v6-disk_ico");
+    EXPECT_EQ(offeredScanModes(rows[0].DiskInfo->VolumeKind), (std::vector<int64_t>{0, 1, 2}));
+    EXPECT_EQ(rows[1].DiskInfo->BsdName, "loop1");
+    ASSERT_EQ(rows[1].ChildDisk.size(), 2u);
+    EXPECT_EQ(rows[1].ChildDisk[0].DiskInfo->BsdName, "loop1p1");
+    EXPECT_EQ(diskIconName(*rows[1].DiskInfo), "v6-disk_hd_ico");
+    EXPECT_FALSE(offersScanModeStep(rows[1].DiskInfo->VolumeKind));
+}
+
 TEST(DiskListRows, CellTexts)
 {
     DiskItem fat;
@@ -64,6 +88,8 @@ TEST(DiskListRows, CellTexts)
     DiskItem whole;
     whole.VolumeKind = "Disk";
     EXPECT_EQ(diskTypeText(whole), "DISK");
+    EXPECT_EQ(diskIconName(whole), "v6-disk_hd_ico");
+    whole.VolumeKind = "物理磁盘";
     EXPECT_EQ(diskIconName(whole), "v6-disk_hd_ico");
     whole.MediaFreeSize = 0;
     EXPECT_EQ(diskFreeSpaceText(whole), "0.00 MB");
