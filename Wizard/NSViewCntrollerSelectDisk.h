@@ -9,18 +9,6 @@
 #include "DiskLib/DiskManager.h"
 #include "Wizard/core/DiskListRows.h"
 
-// DiskTable over the process's DiskManager.
-class DiskManagerTable : public DiskTable {
-public:
-    explicit DiskManagerTable(DiskManager& manager) : m(manager) {}
-    std::vector<std::string> getAllBSDName() const override { return m.getAllBSDName(); }
-    DiskItemPtr getDiskItem(const std::string& n) const override { return m.getDiskItem(n); }
-    DiskItemPtr getPathDiskItem(const std::string& path) const override { return m.getPathDiskItem(path); }
-
-private:
-    DiskManager& m;
-};
-
 class NSViewCntrollerSelectDisk : public QWidget, public DiskManagerDelegate {
     Q_OBJECT
 public:

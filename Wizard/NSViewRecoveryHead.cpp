@@ -9,7 +9,7 @@
 #include "Configuration.h"
 #include "NSLanguageText.h"
 #include "SyncSource/UserActionAnalysis/UserActionAnalysis.h"
-#include "Wizard/ScanResumeRecordFile.h"
+#include "Wizard/core/ScanRecordFile.h"
 #include "Wizard/core/RestartWithRights.h"
 #include "platform/Dispatch.h"
 

@@ -15,6 +15,18 @@ NSTreeListFile& findOrMakeRoot(std::vector<NSTreeListFilePtr>& roots, const std:
     return *root;
 }
 
+std::string DeepEntryExtension(const std::string& extname)
+{
+    std::string ext = "." + extname;
+    if (ext.size() > 23) {
+        size_t cut = 23;
+        while (cut > 1 && (static_cast<unsigned char>(ext[cut]) & 0xC0) == 0x80)
+            --cut;
+        ext.resize(cut);
+    }
+    return ext;
+}
+
 NSTreeListFile& ResultTrees::pathRoot(const std::string& volumeName)
 {
     return findOrMakeRoot(FilePathData, volumeName, NSTreeListFile::PathTree, "v6-treepath_disk.png");

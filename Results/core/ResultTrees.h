@@ -8,10 +8,16 @@
 
 #include "Results/core/NSTreeListFile.h"
 
+using TreeRoots = std::vector<NSTreeListFilePtr>;
+
 // The root of that name in the list (the last one where several bear it), made with the icon
 // and mode and appended when there is none.
 NSTreeListFile& findOrMakeRoot(std::vector<NSTreeListFilePtr>& roots, const std::string& name, int64_t mode,
                                const std::string& icon);
+
+// The extension a deep hit is named and filed by: "." and its Extname, at most 23 bytes, never
+// ending inside a UTF-8 character.
+std::string DeepEntryExtension(const std::string& extname);
 
 class ResultTrees {
 public:

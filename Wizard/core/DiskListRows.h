@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DiskLib/DiskItem.h"
+#include "DiskLib/DiskManager.h"
 
 // What the disk step reads of the disk watcher (DiskManager in the program).
 class DiskTable {
@@ -15,6 +16,18 @@ public:
     virtual DiskItemPtr getDiskItem(const std::string& bsdName) const = 0;
     // The disk whose mount folder leads the path, or nullptr.
     virtual DiskItemPtr getPathDiskItem(const std::string&) const { return nullptr; }
+};
+
+// DiskTable over the process's DiskManager, which guards its own tables: safe on any thread.
+class DiskManagerTable : public DiskTable {
+public:
+    explicit DiskManagerTable(DiskManager& manager) : m(manager) {}
+    std::vector<std::string> getAllBSDName() const override { return m.getAllBSDName(); }
+    DiskItemPtr getDiskItem(const std::string& n) const override { return m.getDiskItem(n); }
+    DiskItemPtr getPathDiskItem(const std::string& path) const override { return m.getPathDiskItem(path); }
+
+private:
+    DiskManager& m;
 };
 
 struct SelectDiskDataModel {

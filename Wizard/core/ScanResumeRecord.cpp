@@ -1,5 +1,7 @@
 #include "Wizard/core/ScanResumeRecord.h"
 
+#include <charconv>
+#include <limits>
 #include <string>
 
 #include "platform/XdgFolders.h"
@@ -17,7 +19,63 @@ std::string dec32(uint32_t v)
     return std::to_string(static_cast<int32_t>(v));
 }
 
+// A whole decimal text of T, as std::to_string writes it: an optional "-" for signed types, digits,
+// nothing else. A missing key reads as 0.
+template <typename T>
+bool number(const RecordTexts& entry, const char* key, T& out)
+{
+    out = 0;
+    const auto it = entry.find(key);
+    if (it == entry.end())
+        return true;
+    const std::string& t = it->second;
+    if (t.empty() || (t[0] == '-' && !std::numeric_limits<T>::is_signed))
+        return false;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), out);
+    return r.ec == std::errc() && r.ptr == t.data() + t.size();
+}
+
+bool flag(const RecordTexts& entry, const char* key, bool& out)
+{
+    int32_t v = 0;
+    if (!number(entry, key, v) || (v != 0 && v != 1))
+        return false;
+    out = v == 1;
+    return true;
+}
+
+std::string text(const RecordTexts& entry, const char* key)
+{
+    const auto it = entry.find(key);
+    return it == entry.end() ? std::string() : it->second;
+}
+
+// An unsigned 4-byte fork value, written as a signed decimal.
+bool fork32(const RecordTexts& entry, const std::string& key, uint32_t& out)
+{
+    int32_t v = 0;
+    if (!number(entry, key.c_str(), v))
+        return false;
+    out = static_cast<uint32_t>(v);
+    return true;
+}
+
 } // namespace
+
+int64_t ScanModeOfRecoveryType(const std::string& recoveryType)
+{
+    if (recoveryType == "E_Scan_Depth")
+        return 1;
+    if (recoveryType == "E_Scan_File")
+        return 0;
+    return 2;
+}
+
+uint64_t ScanRecordPosition(const RecordTexts& diskInfo, const std::string& key)
+{
+    int64_t v = 0;
+    return number(diskInfo, key.c_str(), v) && v > 0 ? static_cast<uint64_t>(v) : 0;
+}
 
 std::string RecoveryTypeName(int64_t scanMode)
 {
@@ -77,6 +135,50 @@ RecordTexts ScanRecordEntry(const NSFileData& entry)
         }
     }
     return e;
+}
+
+DeletedFilePtr ScanRecordDeletedFile(const RecordTexts& entry)
+{
+    auto f = std::make_shared<DeletedFile>();
+    int64_t startCluster = 0, fileRecord = 0;
+    HFSPlusForkData& fork = f->forkData;
+    bool ok = number(entry, "FileSize", f->FileSize) && number(entry, "StartCluster", startCluster) &&
+              number(entry, "PerRecoverSuccess", f->PerRecoverSuccess) && number(entry, "FileRecord", fileRecord) &&
+              flag(entry, "DeleteMark", f->DeleteMark) && fork32(entry, "clumpSize", fork.clumpSize) &&
+              number(entry, "logicalSize", fork.logicalSize) && fork32(entry, "totalBlocks", fork.totalBlocks);
+    for (int i = 0; ok && i < 8; ++i)
+        ok = fork32(entry, std::to_string(i) + "-startBlock", fork.extents[i].startBlock) &&
+             fork32(entry, std::to_string(i) + "-blockCount", fork.extents[i].blockCount);
+    if (!ok)
+        return nullptr;
+    // The writer put these unsigned numbers as signed decimals: the cast gives the same bits back.
+    f->StartCluster = static_cast<uint64_t>(startCluster);
+    f->FileRecord = static_cast<uint64_t>(fileRecord);
+    f->FileName = text(entry, "FileName");
+    f->Path = text(entry, "Path");
+    f->WriteTime = text(entry, "WriteTime");
+    return f;
+}
+
+DeepScanFilePtr ScanRecordDeepScanFile(const RecordTexts& entry, const std::string& device, uint64_t deviceSize)
+{
+    int64_t base = 0, offset = 0, size = 0;
+    bool apfs = false;
+    if (!flag(entry, "isAPFS", apfs) || !number(entry, "Base", base) || !number(entry, "Offset", offset) ||
+        !number(entry, "FileSize", size) || base < 0 || offset < 0 || size < 0)
+        return nullptr;
+    // Both are below 2^63, so the sum cannot wrap.
+    const uint64_t start = static_cast<uint64_t>(base) + static_cast<uint64_t>(offset);
+    if (start >= deviceSize)
+        return nullptr;
+    auto hit = std::make_shared<DeepScanFile>();
+    hit->isAPFS = apfs;
+    hit->Base = static_cast<uint64_t>(base);
+    hit->Offset = static_cast<uint64_t>(offset);
+    hit->FileSize = static_cast<uint64_t>(size);
+    hit->Extname = text(entry, "Extname");
+    hit->VolumeName = device;
+    return hit;
 }
 
 std::string SafeRecordFileName(const std::string& mediaName)
