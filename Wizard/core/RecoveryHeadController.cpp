@@ -42,19 +42,6 @@ std::string twoDigits(int64_t v)
     return v <= 9 ? "0" + std::to_string(v) : std::to_string(v);
 }
 
-// "." and the extension, at most 23 bytes, never ending inside a UTF-8 character.
-std::string extensionText(const std::string& extname)
-{
-    std::string ext = "." + extname;
-    if (ext.size() > 23) {
-        size_t cut = 23;
-        while (cut > 1 && (static_cast<unsigned char>(ext[cut]) & 0xC0) == 0x80)
-            --cut;
-        ext.resize(cut);
-    }
-    return ext;
-}
-
 } // namespace
 
 std::unique_ptr<ScanSource> makeScanManagerSource()
@@ -181,6 +168,7 @@ void RecoveryHeadController::StartSearchFile(const DiskItemPtr& disk, int64_t mo
         std::lock_guard<std::mutex> lock(m_lock);
         m_filter.SaveScanAllFileTypeDictionary(categories);
         m_trees = ResultTrees();
+        m_importedStarts.clear();
         m_isRefreshUI = false;
     }
     m_source->setDiskItem(m_scanDisk);
@@ -283,8 +271,8 @@ void RecoveryHeadController::deepScanFile(const DeepScanFilePtr& file)
     if (!file)
         return;
     auto lock = lockForFiling();
-    const std::string ext = extensionText(file->Extname);
-    if (!m_filter.isScanFileType(ext))
+    const std::string ext = DeepEntryExtension(file->Extname);
+    if (!m_filter.isScanFileType(ext) || m_importedStarts.count(file->Base + file->Offset))
         return;
     ++m_scanFileNum;
     auto entry = std::make_shared<NSFileData>();
@@ -514,6 +502,7 @@ void RecoveryHeadController::SwitchDeepUI()
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_trees = ResultTrees();
+        m_importedStarts.clear();
         m_isRefreshUI = false;
         // The switched scan keeps no resume record.
         m_record.reset();
@@ -540,9 +529,25 @@ void RecoveryHeadController::ImportScanFile(TreeRoots filePathData, TreeRoots fi
 {
     {
         std::lock_guard<std::mutex> lock(m_lock);
+        ResultTrees filed = std::move(m_trees);
         m_trees.FilePathData = std::move(filePathData);
         m_trees.FileTypeData = std::move(fileTypeData);
         m_trees.FileTimeData = std::move(fileTimeData);
+        m_importedStarts.clear();
+        for (const auto& root : m_trees.FileTypeData)
+            for (const NSFileDataPtr& f : root->AllFile())
+                if (f && f->_DeepScanFile)
+                    m_importedStarts.insert(f->_DeepScanFile->Base + f->_DeepScanFile->Offset);
+        // A hit the scan thread filed before the hand-over is numbered on after the imported ones.
+        for (const auto& root : filed.FileTypeData)
+            for (const NSFileDataPtr& f : root->AllFile()) {
+                if (!f || !f->_DeepScanFile)
+                    continue;
+                if (m_importedStarts.insert(f->_DeepScanFile->Base + f->_DeepScanFile->Offset).second)
+                    m_trees.fileDeepEntry(f, DeepEntryExtension(f->_DeepScanFile->Extname));
+                else
+                    --m_scanFileNum;
+            }
     }
     std::weak_ptr<int> alive = m_alive;
     platform::mainQueue().async([this, alive] {
@@ -569,6 +574,7 @@ void RecoveryHeadController::ClearData()
         std::lock_guard<std::mutex> lock(m_lock);
         m_filter.ClearData();
         m_trees = ResultTrees();
+        m_importedStarts.clear();
     }
     showDisplay();
 }

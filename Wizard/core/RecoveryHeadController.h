@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "DiskLib/DiskItem.h"
@@ -43,8 +44,6 @@ public:
 
 // ScanSource on the process's one ScanManager.
 std::unique_ptr<ScanSource> makeScanManagerSource();
-
-using TreeRoots = std::vector<NSTreeListFilePtr>;
 
 // The result page. Both calls arrive on the main thread; RefreshScanFile runs under the header's
 // lock, so the page may read the trees freely until it returns, but must not call the header's
@@ -111,6 +110,9 @@ public:
     void StopConfirmed();
     void SwitchDeepScan();
     void ImportScanTitle(const DiskItemPtr& disk, int64_t mode, int64_t number);
+    // The trees of a continued deep scan: the imported ones, which the scan goes on filling. Hits
+    // filed since the start move into them; a hit that starts where an imported one does is not
+    // listed again.
     void ImportScanFile(TreeRoots filePathData, TreeRoots fileTypeData, TreeRoots fileTimeData);
     void ClearData();
     void setLanguage(int64_t language);
@@ -119,10 +121,15 @@ public:
     void SearchTime();
     void DeletedScanRefresh();
     void SaveScanRecordTimerEvent();
+    // Hands the trees to the result page at once when files were added since it last read them.
+    void refresh();
 
     // Queries (main thread).
     bool isScanComplete() const { return m_isScanComplete; }
     uint64_t getScanCurrentPost() const { return m_uProgress; }
+    // Where a continued scan must start so that it loses nothing: for a deep scan the position
+    // at which every hit found so far had been filed, else the last progress report.
+    uint64_t getScanResumePost() const { return m_scanMode == 1 ? m_filedProgress.load() : m_uProgress.load(); }
     uint64_t getScanTotatPost() const { return m_uTotatProgress; }
     uint64_t getStartScanPoint() const { return m_uStartScanPoint; }
     uint64_t getEndScanPoint() const { return m_uEndScanPoint; }
@@ -157,7 +164,6 @@ private:
     void startScanOfMode();
     void CompleteScan(int64_t n);
     void SwitchDeepUI();
-    void refresh();
     void requestRefresh();
     void showDisplay();
     std::string progressText(double percent) const;
@@ -197,6 +203,8 @@ private:
     int64_t m_scanFileNum = 0;
     int64_t m_addScanFileNum = 0;
     std::optional<ScanResumeRecord> m_record;
+    // Base + Offset of the hits a continued scan was handed, so none of them is listed twice.
+    std::unordered_set<uint64_t> m_importedStarts;
 
     std::atomic<bool> m_isScanComplete{true};
     // Which scan's completion is still awaited, so a late one of an earlier scan changes nothing.

@@ -457,6 +457,9 @@ TEST_F(RecoveryHeadTest, ResumeRecordKeepsHitsAndTheLastFullyFiledPosition)
     EXPECT_EQ(r->ScanData[0].at("FileName"), "F0000001.jpg");
     EXPECT_EQ(r->ScanData[1].at("Offset"), "500");
     EXPECT_EQ(r->ScanData[1].at("Extname"), "png");
+    // A save continues from the same place: the hits of window two are not filed yet.
+    EXPECT_EQ(head->getScanCurrentPost(), 2000u);
+    EXPECT_EQ(head->getScanResumePost(), 1000u);
 
     head->SaveScanRecordTimerEvent();
     ASSERT_EQ(writes.size(), 1u);
@@ -475,6 +478,37 @@ TEST_F(RecoveryHeadTest, AdoptedRecordIsWrittenAtOnceAndCountsOn)
     ASSERT_EQ(writes.size(), 1u);
     source->deep->deepScanFile(hit("jpg"));
     EXPECT_EQ(head->resumeRecord()->ScanData.size(), 121u);
+}
+
+// A continued deep scan goes on filling the imported trees. It starts a little before the end of
+// the last window it had finished, so it meets hits it has listed already: they stay single.
+TEST_F(RecoveryHeadTest, ContinuedScanFillsTheImportedTreesWithoutListingAHitTwice)
+{
+    ResultTrees imported;
+    ScanResumeRecord record = NewScanResumeRecord(*testDisk(), 1, {"IMAGE"});
+    for (uint64_t at : {4096u, 8192u}) {
+        auto e = std::make_shared<NSFileData>();
+        e->_DeepScanFile = hit("jpg", 0, at);
+        imported.fileDeepEntry(e, ".jpg");
+        record.ScanData.push_back(ScanRecordEntry(*e));
+    }
+    head->StartSearchFile(testDisk(), 1, {"IMAGE"}, 0, 0, 8192, record);
+    EXPECT_EQ(source->deepOffset, 8192);
+    // Filed before the imported trees are handed over.
+    source->deep->deepScanFile(hit("png", 0, 12288));
+    head->ImportScanFile({}, imported.FileTypeData, {});
+    source->deep->deepScanFile(hit("jpg", 0, 8192));
+    source->deep->deepScanFile(hit("jpg", 4096, 4096)); // the same start, seen from another window
+    source->deep->deepScanFile(hit("jpg", 0, 16384));
+    queue.runPending();
+    EXPECT_GE(page.refreshes, 1);
+    EXPECT_EQ(head->ScanFileNum(), 4);
+    head->withTrees([&](TreeRoots&, TreeRoots& type, TreeRoots&) {
+        auto n = names(type);
+        std::sort(n.begin(), n.end());
+        EXPECT_EQ(n, (std::vector<std::string>{"F0000001.jpg", "F0000002.jpg", "F0000003.png", "F0000004.jpg"}));
+    });
+    EXPECT_EQ(head->resumeRecord()->ScanData.size(), 4u);
 }
 
 TEST_F(RecoveryHeadTest, ScansOtherThanDeepKeepNoRecord)
