@@ -1,11 +1,13 @@
 #include "Results/NSViewControllerRecovery.h"
 
 #include <QEvent>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -19,11 +21,14 @@
 #include "App/NSLanguageText.h"
 #include "App/QtStringHelpers.h"
 #include "Results/FileListModel.h"
+#include "Results/IOScanNotesWindow.h"
 #include "Results/NSViewOutlineView.h"
 #include "Results/RecoveryFileThumbnailItem.h"
 #include "Results/ThumbnailListModel.h"
 #include "Results/ThumbnailLoader.h"
 #include "ScanLib/RecoverFileDeletel.h"
+#include "ScanLib/ScanManager.h"
+#include "Wizard/core/ScanResumeRecord.h"
 
 namespace {
 
@@ -45,6 +50,32 @@ void setBackground(QWidget* w, const QColor& c)
     w->setPalette(p);
 }
 
+class PanelSaveDialogs : public ScanRecordSaveDialogs {
+public:
+    bool askSaveWhileScanning(QWidget* page) override
+    {
+        QMessageBox box(QMessageBox::Information, QString(), tr8(NSLanguageText::Message("SaveScanWhenScanning")),
+                        QMessageBox::NoButton, page->window());
+        QAbstractButton* ok = box.addButton(tr8(NSLanguageText::RecoveryView("OKBt")), QMessageBox::AcceptRole);
+        box.addButton(tr8(NSLanguageText::RecoveryView("CancelBt")), QMessageBox::RejectRole);
+        box.exec();
+        return box.clickedButton() == ok;
+    }
+
+    std::optional<std::string> chooseSavePath(QWidget* page, const std::string& proposedName) override
+    {
+        QFileDialog panel(page->window(), tr8(NSLanguageText::UiText("SaveScanBt")));
+        panel.setAcceptMode(QFileDialog::AcceptSave);
+        panel.setFileMode(QFileDialog::AnyFile);
+        panel.setNameFilters({QStringLiteral("*.dat"), QStringLiteral("*")});
+        panel.setDefaultSuffix(QStringLiteral("dat"));
+        panel.selectFile(tr8(proposedName));
+        if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+            return std::nullopt;
+        return panel.selectedFiles().front().toStdString();
+    }
+};
+
 } // namespace
 
 void SelectAllBox::nextCheckState()
@@ -56,6 +87,11 @@ NSViewControllerRecovery::NSViewControllerRecovery(QWidget* parent)
     : QWidget(parent), m_RecoverFileDeletel(std::make_shared<RecoverFileDeletel>())
 {
     m_makeReaders = [this](const DiskItemPtr& disk) { return DefaultThumbnailReaders(m_RecoverFileDeletel, disk); };
+    m_saveDialogs = std::make_unique<PanelSaveDialogs>();
+    m_scanPausedOrStopped = [] {
+        ScanManager& sm = ScanManager::shareInstance();
+        return sm.isPause() || sm.isStop();
+    };
     m_loader = new ThumbnailLoader(this);
     buildLayout();
     m_SwitchDeepScanButton->hide();
@@ -192,7 +228,7 @@ void NSViewControllerRecovery::buildLayout()
     connect(m_SelecAllNameButton, &QCheckBox::clicked, this, &NSViewControllerRecovery::SelectAllNameButtonEvent);
     connect(m_SelecAllButton, &QCheckBox::clicked, this, &NSViewControllerRecovery::SelectAllButtonEvent);
     connect(m_Search, &QLineEdit::textChanged, this, &NSViewControllerRecovery::SearchEvent);
-    connect(m_SwitchDeepScanButton, &QPushButton::clicked, this, &NSViewControllerRecovery::switchDeepScanRequested);
+    connect(m_SwitchDeepScanButton, &QPushButton::clicked, this, &NSViewControllerRecovery::SwitchDeepScanBtEvent);
 
     connect(m_fileListModel, &FileListModel::checkRequested, this, [this](const NSFileDataPtr& f, bool on) {
         on ? ListCellAddRecovery(f) : ListCellRemoveRecovery(f);
@@ -232,6 +268,11 @@ void NSViewControllerRecovery::setThumbnailReaders(std::function<ThumbnailReader
     resetThumbnailReaders();
 }
 
+void NSViewControllerRecovery::setSaveDialogs(std::unique_ptr<ScanRecordSaveDialogs> dialogs)
+{
+    m_saveDialogs = std::move(dialogs);
+}
+
 void NSViewControllerRecovery::resetThumbnailReaders()
 {
     m_loader->setReaders(m_makeReaders ? m_makeReaders(m_DiskItem) : ThumbnailReaders{});
@@ -249,6 +290,7 @@ void NSViewControllerRecovery::StartSearchFile(const DiskItemPtr& disk, int64_t 
 {
     int64_t start = AlignStartPoint(startPoint, disk ? disk->MediaBlockSize : 0);
     m_DiskItem = disk;
+    m_shownRecord.reset();
     resetThumbnailReaders();
     showScanStart(mode);
     if (m_scanStarter)
@@ -275,20 +317,98 @@ void NSViewControllerRecovery::showScanStart(int64_t mode)
     ShowSelectRecoveryPrompt();
 }
 
-void NSViewControllerRecovery::SwitchDeepScan()
+void NSViewControllerRecovery::dropResults()
 {
-    if (m_state.scanMode() != 0)
-        return;
-    // What the deleted-file scan found goes with its trees; nothing of it stays selected.
     m_loader->cancelAll();
     m_loader->dropPictures();
     m_state.clear();
+    m_shownRecord.reset();
     m_nSelectFileAllSize = 0;
+    {
+        QSignalBlocker block(m_Search);
+        m_Search->clear();
+    }
     for (NSViewOutlineView* t : m_trees)
         t->LoadData();
-    showScanStart(1);
+}
+
+void NSViewControllerRecovery::SwitchDeepScanBtEvent()
+{
+    if (m_state.scanMode() != 0)
+        return;
     if (m_ScanFileView)
         m_ScanFileView->SwitchDeepScan();
+    // What the deleted-file scan found goes with its trees; nothing of it stays selected.
+    dropResults();
+    showScanStart(1);
+    UpdateViewDarkAqua();
+    if (m_delegate)
+        m_delegate->StartSearchFileNotify();
+}
+
+void NSViewControllerRecovery::SaveScanData()
+{
+    const bool complete = !m_ScanFileView || m_ScanFileView->isScanComplete();
+    if (!complete && !(m_scanPausedOrStopped && m_scanPausedOrStopped())) {
+        if (!m_saveDialogs->askSaveWhileScanning(this))
+            return;
+        m_ScanFileView->Pause();
+    }
+    const std::string volume = m_DiskItem ? m_DiskItem->VolumeName : std::string();
+    const std::optional<std::string> path =
+        m_saveDialogs->chooseSavePath(this, volume.empty() ? std::string() : SafeRecordFileName(volume) + ".dat");
+    if (!path)
+        return;
+    // The list then holds everything the scan filed before it paused, up to the saved position.
+    if (!complete)
+        m_ScanFileView->refresh();
+    IOScanNotesWindow& window = m_scanNotesWindow ? *m_scanNotesWindow : IOScanNotesWindow::shareInstance();
+    window.showWindow(this);
+    const uint64_t position = complete ? 0 : m_ScanFileView->getScanResumePost();
+    if (m_shownRecord || !m_ScanFileView)
+        window.SaveScanFileInfo(m_state.allFiles(), m_DiskItem, m_state.scanMode(), *path, position,
+                                m_shownRecord ? m_shownRecord->startPoint : 0,
+                                m_shownRecord ? m_shownRecord->endPoint : 0,
+                                m_shownRecord ? m_shownRecord->categories : std::vector<std::string>{});
+    else
+        window.SaveScanFileInfo(m_state.allFiles(), m_DiskItem, m_state.scanMode(), *path, position,
+                                m_ScanFileView->getStartScanPoint(), m_ScanFileView->getEndScanPoint(),
+                                m_ScanFileView->ScanFileType());
+}
+
+void NSViewControllerRecovery::ImportScanData(int64_t mode, const DiskItemPtr& disk, TreeRoots filePathData,
+                                              TreeRoots fileTypeData, TreeRoots fileTimeData,
+                                              const std::vector<std::string>& arr, uint64_t offset,
+                                              uint64_t startScanPoint, uint64_t endScanPoint,
+                                              const std::optional<ScanResumeRecord>& importFileInfo)
+{
+    if (disk && ResumesImportedScan(mode, !arr.empty(), offset, startScanPoint, endScanPoint, disk->MediaByteSize)) {
+        dropResults();
+        StartSearchFile(disk, mode, arr, static_cast<int64_t>(startScanPoint), static_cast<int64_t>(endScanPoint),
+                        offset, importFileInfo);
+        if (m_ScanFileView)
+            m_ScanFileView->ImportScanFile(std::move(filePathData), std::move(fileTypeData), std::move(fileTimeData));
+        return;
+    }
+    dropResults();
+    m_DiskItem = disk;
+    m_shownRecord = ShownRecord{arr, startScanPoint, endScanPoint};
+    resetThumbnailReaders();
+    m_state.startScan(mode);
+    ThumbnailButtonEvent();
+    m_SelecAllButton->setCheckState(Qt::Unchecked);
+    m_SelecAllNameButton->setCheckState(Qt::Unchecked);
+    m_PathButton->setVisible(mode != 1);
+    m_TimeButton->setVisible(mode != 1);
+    m_state.refresh(filePathData, fileTypeData, fileTimeData);
+    for (NSViewOutlineView* t : m_trees)
+        t->LoadData();
+    ShowSelectRecoveryPrompt();
+    ShowTypeBtColor();
+    reloadDataFileList(true);
+    if (m_ScanFileView)
+        m_ScanFileView->ImportScanTitle(disk, mode, static_cast<int64_t>(m_state.allFiles().size()));
+    m_SwitchDeepScanButton->hide();
     UpdateViewDarkAqua();
 }
 
@@ -321,6 +441,7 @@ void NSViewControllerRecovery::ClearData()
     m_loader->dropPictures();
     m_state.clear();
     m_DiskItem.reset();
+    m_shownRecord.reset();
     resetThumbnailReaders();
     m_nSelectFileAllSize = 0;
     {

@@ -27,6 +27,7 @@ class QTableView;
 class QTabWidget;
 class QVBoxLayout;
 class FileListModel;
+class IOScanNotesWindow;
 class NSViewOutlineView;
 class RecoverFileDeletel;
 class RecoveryFileThumbnailItem;
@@ -39,6 +40,16 @@ public:
     virtual ~NSViewControllerRecoveryDelegate() = default;
     virtual void StartSearchFileNotify() {}
     virtual void EndSearchFileNotify() {}
+};
+
+// What saving the results asks the user; message boxes and the save panel by default.
+class ScanRecordSaveDialogs {
+public:
+    virtual ~ScanRecordSaveDialogs() = default;
+    // "SaveScanWhenScanning" with "OKBt" and "CancelBt": true for the first button.
+    virtual bool askSaveWhileScanning(QWidget* page) = 0;
+    // The save panel for ".dat" files with the proposed name; nothing when it was cancelled.
+    virtual std::optional<std::string> chooseSavePath(QWidget* page, const std::string& proposedName) = 0;
 };
 
 // A check box whose click turns an on box off and any other box on, as the select-all boxes do.
@@ -75,13 +86,27 @@ public:
     void setScanStarter(std::function<void(const ScanStart&)> starter) { m_scanStarter = std::move(starter); }
     // Stand-ins for the medium in tests; by default the disk's writers and the coordinator.
     void setThumbnailReaders(std::function<ThumbnailReaders(const DiskItemPtr&)> make);
+    // The scan-record window the save goes to (the shared one by default), the questions it asks
+    // and whether the coordinator's scan is paused or stopping (its flags by default).
+    void setScanNotesWindow(IOScanNotesWindow* window) { m_scanNotesWindow = window; }
+    void setSaveDialogs(std::unique_ptr<ScanRecordSaveDialogs> dialogs);
+    void setScanPausedOrStopped(std::function<bool()> pausedOrStopped) { m_scanPausedOrStopped = std::move(pausedOrStopped); }
 
     void StartSearchFile(const DiskItemPtr& disk, int64_t mode, const std::vector<std::string>& categories,
                          int64_t startPoint, int64_t endPoint, uint64_t offset,
                          const std::optional<ScanResumeRecord>& importFileInfo = std::nullopt);
-    // The switch of a deleted-file scan to a deep scan of the same disk and types: the header
-    // restarts the scan, the page starts over as a deep scan's.
-    void SwitchDeepScan();
+    // The switch button: the deleted-file scan gives way to a deep scan of the same disk and
+    // types; the header restarts the scan, the page starts over as a deep scan's.
+    void SwitchDeepScanBtEvent();
+    // Saves the shown results with the disk and the scan position into a record file the user
+    // chooses; a running scan is paused first, when the user agrees.
+    void SaveScanData();
+    // A record read back: continued when it is a deep scan that stopped inside its range (the
+    // scan goes on filling the imported trees), otherwise shown as a finished scan.
+    void ImportScanData(int64_t mode, const DiskItemPtr& disk, TreeRoots filePathData, TreeRoots fileTypeData,
+                        TreeRoots fileTimeData, const std::vector<std::string>& arr, uint64_t offset,
+                        uint64_t startScanPoint, uint64_t endScanPoint,
+                        const std::optional<ScanResumeRecord>& importFileInfo);
     // NSViewRecoveryHeadDelegate: the controller holds its lock during RefreshScanFile, the only
     // place the page reads the live trees.
     void RefreshScanFile(TreeRoots& filePathData, TreeRoots& fileTypeData, TreeRoots& fileTimeData) override;
@@ -111,6 +136,7 @@ public:
 
     const ResultPageState& state() const { return m_state; }
     bool isThumbnailMode() const { return m_thumbnailMode; }
+    const DiskItemPtr& diskItem() const { return m_DiskItem; }
     bool isDark() const;
     uint64_t nSelectFileAllSize() const { return m_nSelectFileAllSize; }
     QString promptText() const;
@@ -132,7 +158,6 @@ public:
 
 signals:
     void previewRequested(const NSFileDataPtr& entry);
-    void switchDeepScanRequested();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -140,6 +165,7 @@ protected:
 private:
     void buildLayout();
     void showScanStart(int64_t mode);
+    void dropResults();
     void reloadDataFileList(bool scrollToTop);
     void afterSelectionChange();
     void marksInView();
@@ -154,6 +180,15 @@ private:
     std::function<void(const ScanStart&)> m_scanStarter;
     RecoveryHeadController* m_ScanFileView = nullptr;
     std::function<ThumbnailReaders(const DiskItemPtr&)> m_makeReaders;
+    IOScanNotesWindow* m_scanNotesWindow = nullptr;
+    std::unique_ptr<ScanRecordSaveDialogs> m_saveDialogs;
+    std::function<bool()> m_scanPausedOrStopped;
+    // A record shown without scanning: its categories and range, which the header does not hold.
+    struct ShownRecord {
+        std::vector<std::string> categories;
+        uint64_t startPoint = 0, endPoint = 0;
+    };
+    std::optional<ShownRecord> m_shownRecord;
     DiskItemPtr m_DiskItem;
     std::shared_ptr<RecoverFileDeletel> m_RecoverFileDeletel;
     uint64_t m_nSelectFileAllSize = 0;

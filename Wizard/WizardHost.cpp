@@ -1,9 +1,11 @@
 #include "Wizard/WizardHost.h"
 
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QVBoxLayout>
 
+#include "App/Appearance.h"
 #include "NSLanguageText.h"
 #include "Results/RecoveryCommand.h"
 #include "ScanLib/ScanManager.h"
@@ -35,7 +37,10 @@ WizardHost::WizardHost(const DiskTable& disks, std::unique_ptr<ScanSource> sourc
     auto* buttons = new QHBoxLayout;
     m_back = new QPushButton(QString::fromStdString(NSLanguageText::UiText("BackBt")));
     m_next = new QPushButton(QString::fromStdString(NSLanguageText::UiText("NextBt")));
+    m_saveScan = new QPushButton;
+    m_saveScan->setObjectName("SaveScanButton");
     buttons->addWidget(m_back);
+    buttons->addWidget(m_saveScan);
     buttons->addStretch();
     m_recover = new QPushButton(QString::fromStdString(NSLanguageText::UiText("RecoveryBt")));
     m_recover->setObjectName("RecoverBt");
@@ -45,16 +50,24 @@ WizardHost::WizardHost(const DiskTable& disks, std::unique_ptr<ScanSource> sourc
     connect(m_back, &QPushButton::clicked, this, &WizardHost::Back);
     connect(m_next, &QPushButton::clicked, this, &WizardHost::Next);
     connect(m_recover, &QPushButton::clicked, this, &WizardHost::RecoverEvent);
+    connect(m_saveScan, &QPushButton::clicked, this, &WizardHost::SaveScanDataButtonEvent);
     connect(m_disk, &NSViewCntrollerSelectDisk::diskListChanged, this, &WizardHost::diskListChanged);
-    connect(m_page, &NSViewControllerRecovery::switchDeepScanRequested, this, [this] {
-        m_back->setEnabled(false);
-        m_page->SwitchDeepScan();
-    });
+    m_importPanel = [this]() -> std::optional<QUrl> {
+        QFileDialog panel(this);
+        panel.setAcceptMode(QFileDialog::AcceptOpen);
+        panel.setFileMode(QFileDialog::ExistingFile);
+        panel.setNameFilter(QStringLiteral("*.dat"));
+        if (panel.exec() != QDialog::Accepted || panel.selectedUrls().isEmpty())
+            return std::nullopt;
+        return panel.selectedUrls().front();
+    };
+    setScanNotesWindow(&IOScanNotesWindow::shareInstance());
     showStep(DiskStep);
 }
 
 WizardHost::~WizardHost()
 {
+    setScanNotesWindow(nullptr);
     // The shared command outlives this window; it must not call back into it.
     if (m_fed) {
         m_fed->setScanState(nullptr, nullptr);
@@ -68,6 +81,10 @@ void WizardHost::showStep(Step s)
     m_back->setEnabled(s != DiskStep);
     m_next->setVisible(s != ScanStep);
     m_recover->setVisible(s == ScanStep);
+    // The results step saves its scan; every other step imports one.
+    const bool light = isLightAppearance(this);
+    m_saveScan->setText(QString::fromStdString(NSLanguageText::UiText(s == ScanStep ? "SaveScanBt" : "ImportScanBt")));
+    m_saveScan->setIcon(appearanceIcon(s == ScanStep ? "v6-save_scan" : "v6-import_bt", light));
     m_next->setText(QString::fromStdString(NSLanguageText::UiText(s == FileTypeStep ? "ScanBt" : "NextBt")));
     if (s == DiskStep)
         m_disk->reloadData();
@@ -163,9 +180,63 @@ void WizardHost::RecoverEvent()
         alert(NSLanguageText::TitleText("SelectRecoverFile"));
 }
 
+void WizardHost::setScanNotesWindow(IOScanNotesWindow* window)
+{
+    if (m_notes && m_notes->delegate() == this) {
+        m_notes->setDelegate(nullptr);
+        m_notes->setDiskTable(nullptr);
+    }
+    m_notes = window;
+    m_page->setScanNotesWindow(window);
+    if (window) {
+        window->setDelegate(this);
+        window->setDiskTable(&m_table);
+    }
+}
+
+void WizardHost::SaveScanDataButtonEvent()
+{
+    if (step() == ScanStep) {
+        m_page->SaveScanData();
+        return;
+    }
+    const std::optional<QUrl> file = m_importPanel ? m_importPanel() : std::nullopt;
+    if (!file || !m_notes)
+        return;
+    m_notes->showWindow(this);
+    m_notes->ImportScanFileInfo(*file);
+    m_ScanOffsetPost = 0;
+}
+
+void WizardHost::StartSearchFileNotify()
+{
+    m_back->setEnabled(false);
+}
+
 void WizardHost::EndSearchFileNotify()
 {
     m_back->setEnabled(true);
+}
+
+void WizardHost::IOScanNotesStratNotify()
+{
+    m_saveScan->setEnabled(false);
+}
+
+void WizardHost::IOScanNotesEndNotify()
+{
+    m_saveScan->setEnabled(true);
+}
+
+void WizardHost::ImportCompleteNotify(const TreeRoots& filePathData, const TreeRoots& fileTypeData,
+                                      const TreeRoots& fileTimeData, int64_t scanMode, const DiskItemPtr& disk,
+                                      uint64_t scanCurrentPost, uint64_t startScanPoint, uint64_t endScanPoint,
+                                      const std::vector<std::string>& arrType, const ScanResumeRecord& importFileInfo)
+{
+    m_chosen = disk;
+    showStep(ScanStep);
+    m_page->ImportScanData(scanMode, disk, filePathData, fileTypeData, fileTimeData, arrType,
+                           scanCurrentPost + m_ScanOffsetPost, startScanPoint, endScanPoint, importFileInfo);
 }
 
 void WizardHost::diskListChanged()

@@ -297,6 +297,15 @@ std::vector<NSFileDataPtr> SearchByName(const ResultTreeSnapshot& tree, const st
     return out;
 }
 
+bool ResumesImportedScan(int64_t mode, bool hasCategories, uint64_t offset, uint64_t startPoint, uint64_t endPoint,
+                         uint64_t diskSize)
+{
+    if (mode != 1 || !hasCategories || offset == 0 || startPoint >= diskSize || offset >= diskSize - startPoint)
+        return false;
+    const uint64_t at = startPoint + offset;
+    return endPoint == 0 || at < endPoint;
+}
+
 int64_t AlignStartPoint(int64_t start, uint64_t blockSize)
 {
     if (start <= 0)

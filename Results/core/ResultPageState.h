@@ -105,6 +105,12 @@ bool NameMatches(const std::string& name, const std::string& text);
 std::vector<NSFileDataPtr> SearchByName(const std::vector<NSFileDataPtr>& files, const std::string& text);
 std::vector<NSFileDataPtr> SearchByName(const ResultTreeSnapshot& tree, const std::string& text);
 
+// Whether an imported record is continued rather than only shown: a deep scan (the other scans
+// list their files from the start again) with categories, stopped at a position that, counted
+// from its start point, still lies inside the disk and before the end point (0: no end).
+bool ResumesImportedScan(int64_t mode, bool hasCategories, uint64_t offset, uint64_t startPoint, uint64_t endPoint,
+                         uint64_t diskSize);
+
 // The scan start point rounded down to the disk's block size; a block size of 0 counts as 512.
 int64_t AlignStartPoint(int64_t start, uint64_t blockSize);
 

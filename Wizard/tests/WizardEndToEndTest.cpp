@@ -8,18 +8,22 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <deque>
+#include <fstream>
+#include <set>
 #include <filesystem>
 #include <map>
 
 #include "App/AppInterfaceHooks.h"
 #include "App/NSLanguageText.h"
 #include "App/tests/QtTestApp.h"
+#include "Results/IOScanNotesWindow.h"
 #include "Results/NSRecvoeryFileWindow.h"
 #include "Results/RecoveryCommand.h"
 #include "Wizard/WizardHost.h"
 #include "platform/RawDevice.h"
 #include "ScanLib/ScanManager.h"
 #include "ScanLib/VolumeProbe.h"
+#include "Wizard/core/ScanRecordFile.h"
 #include "testsupport/TestImages.h"
 
 namespace {
@@ -66,6 +70,18 @@ struct FolderDialogs : RecoveryDialogs {
     }
 };
 
+// The save question is answered yes and the save panel names the test's file.
+struct SavePanel : ScanRecordSaveDialogs {
+    std::string path;
+    int asked = 0;
+    bool askSaveWhileScanning(QWidget*) override
+    {
+        ++asked;
+        return true;
+    }
+    std::optional<std::string> chooseSavePath(QWidget*, const std::string&) override { return path; }
+};
+
 template <typename Pred>
 bool pumpUntil(Pred done, int ms = 20000)
 {
@@ -101,17 +117,20 @@ protected:
         auto d = std::make_unique<FolderDialogs>();
         dialogs = d.get();
         window = new NSRecvoeryFileWindow();
+        notes = std::make_unique<IOScanNotesWindow>();
         command = std::make_unique<RecoveryCommand>(std::move(d), window);
         command->setUsageSink([](const UsageEvent&) {});
         command->setOpenFolder([](const std::string&) {});
     }
     void TearDown() override
     {
+        notes->waitUntilEnded();
         if (host)
             host->head()->core().StopConfirmed();
         ScanManager::shareInstance().waitForScanEnd();
         window->stopForQuit(std::chrono::seconds(10));
         host.reset();
+        notes.reset();
         command.reset();
         delete window;
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -152,6 +171,12 @@ protected:
         sm.setKnownDiskLookup([bsdName](const std::string& name) { return name == bsdName; });
         host = std::make_unique<WizardHost>(table, makeScanManagerSource());
         host->setRecoveryCommand(command.get());
+        host->setScanNotesWindow(notes.get());
+        auto panel = std::make_unique<SavePanel>();
+        savePanel = panel.get();
+        savePanel->path = records.file("scan.dat");
+        host->resultPage()->setSaveDialogs(std::move(panel));
+        host->setImportPanel([this] { return std::optional<QUrl>(QUrl::fromLocalFile(QString::fromStdString(records.file("scan.dat")))); });
         host->head()->core().setRecordPathFor([this](const std::string& name) { return records.file(name); });
         host->resize(900, 600);
         host->show();
@@ -208,8 +233,18 @@ protected:
         return dialogs->last;
     }
 
+    // Saves through the save button and waits for the record window to end.
+    std::optional<ScanResumeRecord> saveTheScan()
+    {
+        host->saveScanButton()->click();
+        notes->waitUntilEnded();
+        return readScanRecord(records.file("scan.dat"));
+    }
+
     QtMainQueue mainQueue;
     AppInterfaceHooks hooks;
+    std::unique_ptr<IOScanNotesWindow> notes;
+    SavePanel* savePanel = nullptr;
     OneDiskTable table;
     FolderDialogs* dialogs = nullptr;
     NSRecvoeryFileWindow* window = nullptr;
@@ -384,6 +419,103 @@ TEST_F(WizardEndToEnd, TheSwitchTurnsADeletedFileScanIntoADeepScan)
         if (w->objectName() == "HostAlert" && w->isVisible())
             ++alerts;
     EXPECT_EQ(alerts, 1);
+}
+
+// A finished scan saved from the result step, then loaded from the disk step: the result step
+// shows the same files as a finished scan.
+TEST_F(WizardEndToEnd, ASavedScanIsLoadedBackOntoTheResultStep)
+{
+    if (!attach("ntfs_basic", "velmore2esave", ""))
+        GTEST_SKIP() << "ntfs_basic is not in testdata/images";
+    chooseTheDisk();
+    host->Next();
+    host->Next();
+    const size_t found = scanAndSelectAll(ResultPageState::PathTree);
+    ASSERT_GT(found, 0u);
+    EXPECT_EQ(host->saveScanButton()->text().toStdString(), "Save Scan");
+    const auto record = saveTheScan();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->ScanData.size(), found);
+    EXPECT_EQ(record->DiskInfo.at("ScanCurrentPost"), "0");
+    EXPECT_EQ(savePanel->asked, 0);
+
+    host->Back();
+    ASSERT_EQ(host->step(), WizardHost::DiskStep);
+    EXPECT_EQ(host->saveScanButton()->text().toStdString(), "Load Scan");
+    host->saveScanButton()->click();
+    EXPECT_FALSE(host->saveScanButton()->isEnabled());
+    notes->waitUntilEnded();
+    EXPECT_TRUE(host->saveScanButton()->isEnabled());
+    ASSERT_EQ(host->step(), WizardHost::ScanStep);
+    NSViewControllerRecovery* page = host->resultPage();
+    EXPECT_EQ(page->state().scanMode(), 0);
+    EXPECT_EQ(page->state().treeMode(), ResultPageState::PathTree);
+    EXPECT_EQ(page->state().allFiles().size(), found);
+    EXPECT_TRUE(host->head()->core().isScanComplete());
+    EXPECT_TRUE(host->backButton()->isEnabled());
+    EXPECT_EQ(host->chosenDisk(), table.disk);
+}
+
+// A deep scan saved while it runs, over a medium with the pictures at its start and again near
+// its end: loaded again, the scan goes on from the saved position, finds the second set and
+// lists none of the first set twice.
+TEST_F(WizardEndToEnd, AContinuedDeepScanGoesOnFromTheSavedPosition)
+{
+    const std::string small = testsupport::unpackImage("deepscan");
+    if (small.empty())
+        GTEST_SKIP() << "deepscan is not in testdata/images";
+    testsupport::TempDir media;
+    const std::string big = media.file("twice.img");
+    const uint64_t second = 1400ull << 20;
+    {
+        std::ifstream in(small, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream out(big, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.seekp(static_cast<std::streamoff>(second));
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::filesystem::resize_file(big, 1536ull << 20);
+    ASSERT_TRUE(attach("deepscan", "velmore2eresume", "Disk", big));
+    const size_t perCopy = testsupport::readManifest("deepscan").size();
+    chooseTheDisk();
+    host->Next();
+    host->Scan();
+    RecoveryHeadController& head = host->head()->core();
+    ASSERT_TRUE(pumpUntil([&] { return head.isScanComplete() || head.getScanResumePost() > 0; }));
+    const auto record = saveTheScan();
+    ASSERT_TRUE(record);
+    const uint64_t position = std::stoull(record->DiskInfo.at("ScanCurrentPost"));
+    if (head.isScanComplete() || position == 0 || position >= second)
+        GTEST_SKIP() << "the scan got past the second set before the test could save it";
+    EXPECT_EQ(savePanel->asked, 1);
+    EXPECT_EQ(record->ScanData.size(), perCopy);
+    head.StopConfirmed();
+    ASSERT_TRUE(pumpUntil([&] { return head.isScanComplete() && host->backButton()->isEnabled(); }));
+
+    host->Back();
+    host->saveScanButton()->click();
+    notes->waitUntilEnded();
+    ASSERT_EQ(host->step(), WizardHost::ScanStep);
+    EXPECT_EQ(ScanManager::shareInstance().lScanCurrentoffset(), static_cast<int64_t>(position));
+    EXPECT_FALSE(host->backButton()->isEnabled());
+    ASSERT_TRUE(pumpUntil([&] { return head.isScanComplete() && host->backButton()->isEnabled(); }, 120000));
+    const auto& tree = host->resultPage()->state().tree(ResultPageState::TypeTree);
+    ASSERT_TRUE(tree);
+    std::set<uint64_t> starts;
+    size_t late = 0;
+    for (const NSFileData* f : tree->files()) {
+        ASSERT_TRUE(f->_DeepScanFile);
+        const uint64_t at = f->_DeepScanFile->Base + f->_DeepScanFile->Offset;
+        EXPECT_TRUE(starts.insert(at).second) << at;
+        late += at >= second;
+    }
+    EXPECT_EQ(starts.size(), 2 * perCopy);
+    EXPECT_EQ(late, perCopy);
+    // The continued scan keeps recording into the adopted resume record.
+    const auto resumed = head.resumeRecord();
+    ASSERT_TRUE(resumed);
+    EXPECT_EQ(resumed->ScanData.size(), 2 * perCopy);
 }
 
 } // namespace
