@@ -7,11 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ScanLib/PreviewObject.h"
 #include "ScanLib/ScanDelegates.h"
-
-// Encoded preview or thumbnail bytes (a picture, or the text of a text preview), the form that
-// NSFileData::thumbnail caches.
-using PreviewBytes = std::shared_ptr<const std::vector<uint8_t>>;
 
 class DeepScanDriver {
 public:
@@ -50,7 +47,7 @@ public:
     // DeepHitReadBack.
     virtual FileBytes getFileData(const DeepScanFile& hit, int deviceFd);
     // Previews; empty when the type has none.
-    virtual PreviewBytes getPreview(const DeepScanFile& hit, int deviceFd) = 0;
+    virtual PreviewPtr getPreview(const DeepScanFile& hit, int deviceFd) = 0;
     virtual PreviewBytes getPreviewThumbnail(const DeepScanFile& hit, int deviceFd) = 0;
 };
 

@@ -524,7 +524,7 @@ PreviewBytes ScanManager::getDeepFilePreviewThumbnail(const DeepScanFilePtr& fil
     return driver ? driver->getPreviewThumbnail(*file, reader.deviceFd()) : nullptr;
 }
 
-PreviewBytes ScanManager::getDeepFilePreview(const DeepScanFilePtr& file)
+PreviewPtr ScanManager::getDeepFilePreview(const DeepScanFilePtr& file)
 {
     if (!file)
         return nullptr;

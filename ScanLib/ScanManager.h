@@ -70,7 +70,7 @@ public:
                       const std::string& outName, int* error = nullptr);
     FileBytes getDeepFileData(const DeepScanFilePtr& file);
     PreviewBytes getDeepFilePreviewThumbnail(const DeepScanFilePtr& file);
-    PreviewBytes getDeepFilePreview(const DeepScanFilePtr& file);
+    PreviewPtr getDeepFilePreview(const DeepScanFilePtr& file);
 
     // Counters of the last scan and the deep scan's range.
     uint64_t FileRecordCount() const { return m_fileRecordCount; }

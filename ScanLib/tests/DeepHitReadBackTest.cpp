@@ -219,10 +219,10 @@ public:
         calls.push_back(std::string("getFileData") + (fd >= 0 ? " fd" : " nofd"));
         return DeepScanDriver::getFileData(hit, fd);
     }
-    PreviewBytes getPreview(const DeepScanFile&, int fd) override
+    PreviewPtr getPreview(const DeepScanFile&, int fd) override
     {
         calls.push_back(std::string("getPreview") + (fd >= 0 ? " fd" : " nofd"));
-        return std::make_shared<const std::vector<uint8_t>>(1, 'p');
+        return std::make_shared<const PreviewObject>();
     }
     PreviewBytes getPreviewThumbnail(const DeepScanFile&, int) override { return nullptr; }
 };

@@ -188,7 +188,7 @@ public:
             delegate->deepScanDiskComplete();
     }
     uint64_t getFindedFileCount() override { return 7; }
-    PreviewBytes getPreview(const DeepScanFile&, int) override { return nullptr; }
+    PreviewPtr getPreview(const DeepScanFile&, int) override { return nullptr; }
     PreviewBytes getPreviewThumbnail(const DeepScanFile&, int) override { return nullptr; }
 
 private:

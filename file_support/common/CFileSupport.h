@@ -72,6 +72,14 @@ protected:
         std::memset(out, 0, 21);
         std::strncpy(out, text, 20);
     }
+    // Fills a tree signature from its bytes (at most 255).
+    static bool signature(SignatureData& out, const void* bytes, int32_t length)
+    {
+        std::memset(out.Signature, 0, sizeof out.Signature);
+        std::memcpy(out.Signature, bytes, static_cast<size_t>(length));
+        out.Length = length;
+        return true;
+    }
     // The accepting answer of AnalyseFile: size, extension and validity set.
     static bool accept(SUPERREC_FILEINFO& info, int64_t size, const char* ext)
     {

@@ -1,9 +1,11 @@
-// File-offset reads through a handler's reader: the bytes of a hit at any offset from its first
-// byte, moving the reader's view (MoveTo) whenever a read leaves the bytes it guarantees. The
-// reader must view the hit's first byte when the cursor is made.
+// File-offset reads of one hit: through a handler's reader, moving its view (MoveTo) whenever a
+// read leaves the bytes it guarantees, or over the file's bytes in memory. The reader must view
+// the hit's first byte when the cursor is made.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "DiskLib/CDiskMappingPointer.h"
 #include "platform/ByteView.h"
@@ -11,23 +13,27 @@
 
 class ReaderCursor {
 public:
+    static constexpr int64_t kLeastStretch = 4096;
+
     explicit ReaderCursor(CDiskMappingPointer& reader)
-        : m_reader(reader), m_origin(reader.m_WindowStart + reader.m_Position), m_view(viewedBytes(reader))
+        : m_reader(&reader), m_origin(reader.m_WindowStart + reader.m_Position), m_view(viewedBytes(reader))
     {
     }
+    // The whole file in memory: nothing lies beyond it.
+    explicit ReaderCursor(platform::ByteView file) : m_view(file) {}
 
-    // Makes [offset, offset + len) viewable; false when it lies past the end of the medium or
-    // does not fit in half a window.
+    // Makes [offset, offset + len) viewable; false when it lies past the end of the medium (or of
+    // the bytes in memory) or does not fit in half a window.
     bool ensure(int64_t offset, int64_t len)
     {
         if (offset < 0 || len < 0)
             return false;
         if (offset >= m_viewStart && m_view.has(static_cast<uint64_t>(offset - m_viewStart), static_cast<uint64_t>(len)))
             return true;
-        if (!m_reader.MoveTo(m_origin + offset))
+        if (!m_reader || !m_reader->MoveTo(m_origin + offset))
             return false;
         m_viewStart = offset;
-        m_view = viewedBytes(m_reader);
+        m_view = viewedBytes(*m_reader);
         return m_view.has(0, static_cast<uint64_t>(len));
     }
 
@@ -35,6 +41,22 @@ public:
     platform::ByteView at(int64_t offset) const
     {
         return offset >= m_viewStart ? m_view.from(static_cast<uint64_t>(offset - m_viewStart)) : platform::ByteView();
+    }
+    // [offset, offset + len), made viewable; empty when it cannot be.
+    platform::ByteView view(int64_t offset, int64_t len)
+    {
+        return ensure(offset, len) ? at(offset).sub(0, static_cast<uint64_t>(len)) : platform::ByteView();
+    }
+    // As many bytes from offset as can be viewed at once, cut at the end of the medium; empty at
+    // or past it.
+    platform::ByteView stretch(int64_t offset)
+    {
+        // At least a few KiB when the medium has them, so that walks over a view's last bytes
+        // move on; a window too small for that gives what one move shows.
+        if (offset >= end() || (!ensure(offset, std::min<int64_t>(end() - offset, kLeastStretch)) && !ensure(offset, 1)))
+            return {};
+        const platform::ByteView v = at(offset);
+        return v.sub(0, std::min<uint64_t>(v.size(), static_cast<uint64_t>(end() - offset)));
     }
 
     bool u8(int64_t offset, uint8_t& v)
@@ -44,16 +66,50 @@ public:
         v = at(offset).u8(0);
         return true;
     }
+    bool le16(int64_t offset, uint16_t& v) { return ensure(offset, 2) && at(offset).readLe16(0, v); }
+    bool le32(int64_t offset, uint32_t& v) { return ensure(offset, 4) && at(offset).readLe32(0, v); }
+    bool le64(int64_t offset, uint64_t& v) { return ensure(offset, 8) && at(offset).readLe64(0, v); }
     bool be16(int64_t offset, uint16_t& v) { return ensure(offset, 2) && at(offset).readBe16(0, v); }
     bool be32(int64_t offset, uint32_t& v) { return ensure(offset, 4) && at(offset).readBe32(0, v); }
+    bool be64(int64_t offset, uint64_t& v) { return ensure(offset, 8) && at(offset).readBe64(0, v); }
 
-    int64_t windowSize() const { return m_reader.m_WindowSize; }
-    int64_t diskSize() const { return m_reader.m_DiskSize; }
+    // The reader's window (in memory: the file's length), and the file offset where the medium
+    // (or the bytes in memory) ends.
+    int64_t windowSize() const { return m_reader ? m_reader->m_WindowSize : static_cast<int64_t>(m_view.size()); }
+    int64_t end() const { return m_reader ? m_reader->m_DiskSize - m_origin : static_cast<int64_t>(m_view.size()); }
     int64_t origin() const { return m_origin; }
+    // The bytes the reader guaranteed at the hit before any move (in memory: the whole file).
+    int64_t firstAvailable() const { return m_reader ? m_firstAvailable : static_cast<int64_t>(m_view.size()); }
+    CDiskMappingPointer* reader() const { return m_reader; }
 
 private:
-    CDiskMappingPointer& m_reader;
-    int64_t m_origin;
+    CDiskMappingPointer* m_reader = nullptr;
+    int64_t m_origin = 0;
     int64_t m_viewStart = 0;
     platform::ByteView m_view;
+    int64_t m_firstAvailable = static_cast<int64_t>(m_view.size());
 };
+
+// The offsets in [from, limit) where pattern starts, in order, handed to visit until it answers
+// true (it may move the cursor); answers that offset, or -1.
+template <class Visit>
+int64_t findForward(ReaderCursor& cur, int64_t from, int64_t limit, const void* pattern, size_t len, Visit&& visit)
+{
+    for (int64_t pos = from; pos < limit;) {
+        const platform::ByteView v = cur.stretch(pos);
+        if (v.size() < len)
+            return -1;
+        // Matches that start before the limit.
+        const size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(v.size()), limit - pos + int64_t(len) - 1));
+        const void* hit = memmem(v.data(), n, pattern, len);
+        if (!hit) {
+            pos += static_cast<int64_t>(n - (len - 1));
+            continue;
+        }
+        const int64_t at = pos + (static_cast<const uint8_t*>(hit) - v.data());
+        if (visit(at))
+            return at;
+        pos = at + 1;
+    }
+    return -1;
+}

@@ -553,48 +553,59 @@ FileBytes SuperRecover::getFileData(const DeepScanFile& file, int deviceFd)
     return data;
 }
 
-PreviewBytes SuperRecover::preview(int fd, const DeepScanFile& file, bool thumbnail)
+PreviewPtr SuperRecover::deepPreview(int fd, const DeepScanFile& file, bool& unreadable)
 {
-    FileSupportManager manager;
+    unreadable = false;
     const std::string ext = "." + file.Extname;
-    if (FileSupportManager::hasDeepPreview(ext)) {
-        const uint32_t sector = file.isAPFS ? 4096 : 512;
-        const int64_t start = static_cast<int64_t>(file.Base + file.Offset);
-        const int64_t block = file.ReadBlockSize ? static_cast<int64_t>(file.ReadBlockSize) : 512;
-        int64_t window = start % sector + static_cast<int64_t>(file.FileSize);
-        window = std::clamp<int64_t>((window + block - 1) / block * block, block, kMaxWindowSize);
-        CDiskMappingPointer reader(fd, start, window, sector, 0, 0);
-        if (reader.m_Error == -1) {
-            showWrongDisk();
-            return nullptr;
-        }
-        if (PreviewBytes p = manager.getPreviewDeepData(reader, file.FileSize, ext))
-            return p;
-    }
-    FileBytes data = getFileData(file, fd);
-    if (!data)
+    if (!FileSupportManager::hasDeepPreview(ext))
         return nullptr;
-    return thumbnail ? manager.getPreviewThumbnailData(*data, ext) : manager.getPreviewData(*data, ext);
+    const uint32_t sector = file.isAPFS ? 4096 : 512;
+    const int64_t start = static_cast<int64_t>(file.Base + file.Offset);
+    const int64_t block = file.ReadBlockSize ? static_cast<int64_t>(file.ReadBlockSize) : 512;
+    int64_t window = start % sector + static_cast<int64_t>(file.FileSize);
+    window = std::clamp<int64_t>((window + block - 1) / block * block, block, kMaxWindowSize);
+    CDiskMappingPointer reader(fd, start, window, sector, 0, 0);
+    if (reader.m_Error == -1) {
+        showWrongDisk();
+        unreadable = true;
+        return nullptr;
+    }
+    FileSupportManager manager;
+    return manager.getPreviewDeepData(reader, file.FileSize, ext);
 }
 
 PreviewBytes SuperRecover::getPreviewThumbnail(const DeepScanFile& file)
 {
     platform::FileDescriptor fd = openVolumeOf(file);
-    return fd.valid() ? preview(fd.get(), file, true) : nullptr;
+    return fd.valid() ? getPreviewThumbnail(file, fd.get()) : nullptr;
 }
 
-PreviewBytes SuperRecover::getPreview(const DeepScanFile& file)
+PreviewPtr SuperRecover::getPreview(const DeepScanFile& file)
 {
     platform::FileDescriptor fd = openVolumeOf(file);
-    return fd.valid() ? preview(fd.get(), file, false) : nullptr;
+    return fd.valid() ? getPreview(file, fd.get()) : nullptr;
 }
 
 PreviewBytes SuperRecover::getPreviewThumbnail(const DeepScanFile& file, int deviceFd)
 {
-    return deviceFd >= 0 ? preview(deviceFd, file, true) : nullptr;
+    if (deviceFd < 0)
+        return nullptr;
+    bool unreadable = false;
+    if (PreviewPtr p = deepPreview(deviceFd, file, unreadable))
+        return PreviewBytes(p, &p->bytes);
+    const FileBytes data = unreadable ? std::nullopt : getFileData(file, deviceFd);
+    FileSupportManager manager;
+    return data ? manager.getPreviewThumbnailData(*data, "." + file.Extname) : nullptr;
 }
 
-PreviewBytes SuperRecover::getPreview(const DeepScanFile& file, int deviceFd)
+PreviewPtr SuperRecover::getPreview(const DeepScanFile& file, int deviceFd)
 {
-    return deviceFd >= 0 ? preview(deviceFd, file, false) : nullptr;
+    if (deviceFd < 0)
+        return nullptr;
+    bool unreadable = false;
+    if (PreviewPtr p = deepPreview(deviceFd, file, unreadable))
+        return p;
+    const FileBytes data = unreadable ? std::nullopt : getFileData(file, deviceFd);
+    FileSupportManager manager;
+    return data ? manager.getPreviewData(*data, "." + file.Extname) : nullptr;
 }

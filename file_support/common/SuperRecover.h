@@ -54,13 +54,13 @@ public:
     bool RecoveryFile(const DeepScanFile& file, const std::string& fileName, const std::string& savePath);
     FileBytes getFileData(const DeepScanFile& file);
     PreviewBytes getPreviewThumbnail(const DeepScanFile& file);
-    PreviewBytes getPreview(const DeepScanFile& file);
+    PreviewPtr getPreview(const DeepScanFile& file);
     // The same on a descriptor the caller opened on the hit's device (not closed here).
     bool RecoveryFile(const DeepScanFile& file, int deviceFd, const std::string& fileName,
                       const std::string& savePath) override;
     FileBytes getFileData(const DeepScanFile& file, int deviceFd) override;
     PreviewBytes getPreviewThumbnail(const DeepScanFile& file, int deviceFd) override;
-    PreviewBytes getPreview(const DeepScanFile& file, int deviceFd) override;
+    PreviewPtr getPreview(const DeepScanFile& file, int deviceFd) override;
 
     bool isHFS() const { return m_volumeType == 5 || m_volumeType == 6 || m_volumeType == 7; }
     bool isAPFS() const { return m_volumeType == 8; }
@@ -99,7 +99,9 @@ private:
     static bool hitOnMedium(int fd, const DeepScanFile& file);
     template <class Sink>
     bool readHit(int fd, const DeepScanFile& file, Sink&& sink, bool& firstReadFailed);
-    PreviewBytes preview(int fd, const DeepScanFile& file, bool thumbnail);
+    // The preview a reader on the device gives, for the types that have one; unreadable when the
+    // hit's first window could not be read (the alert was shown).
+    PreviewPtr deepPreview(int fd, const DeepScanFile& file, bool& unreadable);
     static void showWrongDisk();
     static platform::FileDescriptor openVolumeOf(const DeepScanFile& file);
 

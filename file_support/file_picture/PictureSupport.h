@@ -14,15 +14,6 @@ public:
     bool HasHeaderSize() override { return false; }
     int64_t GetSizeFromHeader(platform::ByteView) override { return 0; }
     bool GetPreviewFromDisk(CDiskMappingPointer&, uint64_t, std::vector<uint8_t>&) override { return false; }
-
-protected:
-    static bool signature(SignatureData& out, const unsigned char* bytes, int32_t length)
-    {
-        std::memset(out.Signature, 0, sizeof out.Signature);
-        std::memcpy(out.Signature, bytes, static_cast<size_t>(length));
-        out.Length = length;
-        return true;
-    }
 };
 
 class CFileJpgSupport : public CPictureSupport {

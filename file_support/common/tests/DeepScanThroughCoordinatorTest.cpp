@@ -98,8 +98,10 @@ TEST(DeepScanThroughCoordinator, FindsAndReadsBackThePictures)
     ASSERT_TRUE(thumb);
     EXPECT_EQ(*thumb, head);
     EXPECT_EQ(hooks.lastEdge, 92);
-    PreviewBytes preview = sm.getDeepFilePreview(first);
+    PreviewPtr preview = sm.getDeepFilePreview(first);
     ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->kind, PreviewObject::Kind::Picture);
+    EXPECT_EQ(preview->bytes, head);
     EXPECT_EQ(hooks.lastEdge, 0);
     platform::setHooks(nullptr);
 

@@ -332,6 +332,8 @@ TEST_F(SyntheticMedium, TypeNamesChooseTheHandlers)
     } cases[] = {
         {{"FILE_TYPE_JPG"}, {"FILE_TYPE_JPG"}},
         {{"FILE_TYPE_GIF", "FILE_TYPE_PNG"}, {"FILE_TYPE_PNG", "FILE_TYPE_GIF"}},
+        {{"FILE_TYPE_OFFICE", "FILE_TYPE_ZIP", "FILE_TYPE_SQLite", "FILE_TYPE_CAB"},
+         {"FILE_TYPE_CAB", "FILE_TYPE_ZIP", "FILE_TYPE_SQLite", "FILE_TYPE_OFFICE"}},
         {{"FILE_TYPE_TEXT", "file_type_jpg", "FILE_TYPE_JP"}, {}},
     };
     for (auto& c : cases) {
@@ -342,8 +344,13 @@ TEST_F(SyntheticMedium, TypeNamesChooseTheHandlers)
     SuperRecover all;
     all.initFileSupport(nullptr);
     EXPECT_EQ(all.getSupportFileExtension(),
-              (std::vector<std::string>{"FILE_TYPE_PNG", "FILE_TYPE_JPG", "FILE_TYPE_BMP", "FILE_TYPE_PSD",
-                                        "FILE_TYPE_GIF", "FILE_TYPE_ICON"}));
+              (std::vector<std::string>{"FILE_TYPE_CAB",  "FILE_TYPE_PNG",     "FILE_TYPE_ISO",  "FILE_TYPE_JPG",
+                                        "FILE_TYPE_AMR",  "FILE_TYPE_CAD",     "FILE_TYPE_RAR",  "FILE_TYPE_ZIP",
+                                        "FILE_TYPE_BMP",  "FILE_TYPE_GZIP",    "FILE_TYPE_7Z",   "FILE_TYPE_MP3",
+                                        "FILE_TYPE_MOV",  "FILE_TYPE_PSD",     "FILE_TYPE_GIF",  "FILE_TYPE_SWF6",
+                                        "FILE_TYPE_CAMERA", "FILE_TYPE_ICON",  "FILE_TYPE_SQLite", "FILE_TYPE_RIFF",
+                                        "FILE_TYPE_OGG",  "FILE_TYPE_OUTLOOK", "FILE_TYPE_PDF",  "FILE_TYPE_PE",
+                                        "FILE_TYPE_OFFICE"}));
     // Only the JPEG signature in the tree, at index 0.
     SuperRecover jpg;
     std::vector<std::string> only = {"FILE_TYPE_JPG"};
