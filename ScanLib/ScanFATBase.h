@@ -65,7 +65,8 @@ bool ScanFATBase::fileToReport(Volume& volume, platform::ByteView entries, size_
 {
     const fat::DirEntry entry(entries, index);
     ++FileRecordCount;
-    if (!(entry.isDeleted() || parentDirIsDel) || entry.fileSize() == 0)
+    // A size larger than the whole data area is damage: no need to weigh its clusters.
+    if (!(entry.isDeleted() || parentDirIsDel) || entry.fileSize() == 0 || !volume.HoldsFile(2, entry.fileSize()))
         return false;
     name = entryName(volume, entries, index);
     if (name.empty())

@@ -7,6 +7,7 @@
 
 #include "file_support/common/SuperRecover.h"
 #include "PictureFuzz.h"
+#include "FuzzImages.h"
 
 namespace {
 
@@ -29,6 +30,16 @@ struct Checker : SuperRecoverDelegate {
 };
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    return fuzzimages::Seeds::offer([](fuzzimages::Seeds& seeds) {
+        // Each file of the deep-scan image with the bytes before it, up to 256 KiB.
+        const std::vector<uint8_t>& image = fuzzimages::committed("deepscan");
+        for (const fuzzimages::Range& f : fuzzimages::deepscanFiles(""))
+            seeds.add(image, {f.offset >= 4096 ? f.offset - 4096 : 0, std::min<uint64_t>(f.length + 4096, 256 << 10)});
+    });
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -4,6 +4,15 @@
 #include <cstdlib>
 
 #include "ExFATLib/ExFATBootSector.h"
+#include "FuzzImages.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    return fuzzimages::Seeds::offer([](fuzzimages::Seeds& seeds) {
+        for (const char* name : {"exfat_basic", "exfat_basic_formatted"})
+            seeds.add(fuzzimages::committed(name), {0, 12 * 512});
+    });
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "FATLib/FATBootSector.h"
+#include "FuzzImages.h"
 
 namespace {
 void check(const FATBootGeometry& g)
@@ -14,6 +15,14 @@ void check(const FATBootGeometry& g)
         std::abort();
 }
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    return fuzzimages::Seeds::offer([](fuzzimages::Seeds& seeds) {
+        for (const char* name : {"fat32_basic", "fat32_basic_formatted", "fat16_basic", "fat16_basic_formatted"})
+            seeds.add(fuzzimages::committed(name), {0, 512});
+    });
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,6 +5,18 @@
 #include <cstdlib>
 
 #include "FATLib/FATDirEntry.h"
+#include "FuzzImages.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    return fuzzimages::Seeds::offer([](fuzzimages::Seeds& seeds) {
+        for (bool fat16 : {false, true}) {
+            const std::vector<uint8_t>& image = fuzzimages::committed(fat16 ? "fat16_basic" : "fat32_basic");
+            for (const fuzzimages::Range& folder : fuzzimages::fatFolders(image, fat16))
+                seeds.add(image, folder);
+        }
+    });
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

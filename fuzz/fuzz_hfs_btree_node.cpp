@@ -5,6 +5,19 @@
 #include <cstdint>
 
 #include "HFSLib/HFSPlusFormat.h"
+#include "FuzzHFSVolume.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    return fuzzimages::Seeds::offer([](fuzzimages::Seeds& seeds) {
+        const fuzzhfs::Volume& v = fuzzhfs::volume();
+        for (const std::vector<uint8_t>& node : v.leafNodes)
+            seeds.add(node);
+        for (uint32_t node = 0; node < 2; ++node)
+            seeds.add(v.builder.image, {v.builder.catalogNodeOffset(node), v.builder.opt.nodeSize});
+        seeds.add(v.builder.image, {1024, 512});
+    });
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

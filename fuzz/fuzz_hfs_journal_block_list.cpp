@@ -4,6 +4,18 @@
 #include <cstdint>
 
 #include "HFSLib/HFSJournalFormat.h"
+#include "FuzzHFSVolume.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    return fuzzimages::Seeds::offer([](fuzzimages::Seeds& seeds) {
+        const fuzzhfs::Volume& v = fuzzhfs::volume();
+        for (const std::vector<uint8_t>& piece : v.pieces)
+            seeds.add(piece);
+        seeds.add(v.builder.image, {v.builder.journalOffset(), 512});
+        seeds.add(v.builder.image, {v.builder.journalInfoOffset(), 512});
+    });
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

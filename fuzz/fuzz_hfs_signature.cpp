@@ -3,6 +3,14 @@
 #include <cstdint>
 
 #include "DiskLib/HFSType.h"
+#include "FuzzHFSVolume.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    return fuzzimages::Seeds::offer([](fuzzimages::Seeds& seeds) {
+        seeds.add(fuzzhfs::volume().builder.image, {1024, 512});
+    });
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -6,6 +6,20 @@
 #include "DiskLib/DiskRecordRules.h"
 #include "DiskLib/MountInfo.h"
 #include "DiskLib/SysfsBlock.h"
+#include "FuzzImages.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    return fuzzimages::Seeds::offer([](fuzzimages::Seeds& seeds) {
+        // No image holds a mount table: this machine's own.
+        if (FILE* f = std::fopen("/proc/self/mountinfo", "r")) {
+            std::vector<uint8_t> text(1 << 16);
+            text.resize(std::fread(text.data(), 1, text.size(), f));
+            std::fclose(f);
+            seeds.add(text);
+        }
+    });
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

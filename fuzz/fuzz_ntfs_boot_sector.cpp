@@ -3,6 +3,15 @@
 #include <cstdint>
 
 #include "NTFSLib/NTFSVolume.h"
+#include "FuzzImages.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    return fuzzimages::Seeds::offer([](fuzzimages::Seeds& seeds) {
+        for (const char* name : {"ntfs_basic", "ntfs_basic_formatted"})
+            seeds.add(fuzzimages::committed(name), {0, 512});
+    });
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -12,6 +12,7 @@
 #include "NTFSLib/NTFSVolume.h"
 #include "platform/RawDevice.h"
 #include "testsupport/SyntheticNTFS.h"
+#include "FuzzImages.h"
 
 namespace {
 CNTFSVolume& volume()
@@ -27,6 +28,15 @@ CNTFSVolume& volume()
     return *v;
 }
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    return fuzzimages::Seeds::offer([](fuzzimages::Seeds& seeds) {
+        const std::vector<uint8_t>& image = fuzzimages::committed("ntfs_basic");
+        for (const fuzzimages::Range& record : fuzzimages::ntfsRecords(image))
+            seeds.add(image, record);
+    });
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,6 +5,18 @@
 
 #include "NTFSLib/NTFSAttributes.h"
 #include "NTFSLib/UpdateSequence.h"
+#include "FuzzImages.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    return fuzzimages::Seeds::offer([](fuzzimages::Seeds& seeds) {
+        for (const char* name : {"ntfs_basic", "ntfs_basic_formatted"}) {
+            const std::vector<uint8_t>& image = fuzzimages::committed(name);
+            for (const fuzzimages::Range& block : fuzzimages::ntfsIndexBlocks(image))
+                seeds.add(image, block);
+        }
+    });
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

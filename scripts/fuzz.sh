@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang into build-fuzz/ and runs each for a while.
+# Builds the libFuzzer targets with clang into build-fuzz/ (the libraries instrumented for coverage
+# and checked by AddressSanitizer and UBSan), seeds each target from the committed images, and runs
+# every target (or the ones named) for SECONDS each, several at once. Exits 1 when any target
+# found something; its log and the input that did it are under build-fuzz/findings/.
 #   bash scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
+# FUZZ_JOBS sets how many targets run at once (default: the number of processors).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build-fuzz}
@@ -22,9 +26,40 @@ targets=("$@")
 if ((${#targets[@]} == 0)); then
   for f in "$build"/fuzz/fuzz_*; do [ -x "$f" ] && targets+=("$(basename "$f")"); done
 fi
-for t in "${targets[@]}"; do
-  corpus="$build/corpus/$t"
+findings=$build/findings
+mkdir -p "$findings"
+# The engine's diagnostics go to standard output; -close_fd_mask=1 keeps them out of the logs.
+run() {
+  local t=$1 corpus=$build/corpus/$1 seeds=$build/seeds/$1 log=$findings/$1.log
   mkdir -p "$corpus"
-  echo "== $t"
-  "$build/fuzz/$t" -max_total_time="$seconds" -print_final_stats=1 "$corpus" 2>&1 | tail -n 3
+  rm -rf "$seeds" && mkdir -p "$seeds"
+  if ! VELMOR_FUZZ_SEEDS=$seeds "$build/fuzz/$t" >"$log" 2>&1; then
+    echo "$t: no seeds" >>"$log"
+    return 1
+  fi
+  "$build/fuzz/$t" -max_total_time="$seconds" -print_final_stats=1 -close_fd_mask=1 -timeout=25 -rss_limit_mb=4096 \
+    -artifact_prefix="$findings/$t-" "$corpus" "$seeds" >>"$log" 2>&1
+}
+jobs=${FUZZ_JOBS:-$(nproc)}
+declare -A pid
+for t in "${targets[@]}"; do
+  while (($(jobs -rp | wc -l) >= jobs)); do wait -n || true; done
+  run "$t" &
+  pid[$t]=$!
 done
+failed=()
+for t in "${targets[@]}"; do
+  if wait "${pid[$t]}"; then
+    echo "== $t: $(grep -E '^stat::number_of_executed_units' "$findings/$t.log" | awk '{print $2}') runs," \
+      "$(grep -E '^stat::new_units_added' "$findings/$t.log" | awk '{print $2}') new inputs, nothing found"
+  else
+    failed+=("$t")
+    echo "== $t: FOUND SOMETHING (see $findings/$t.log)"
+    grep -E "ERROR|runtime error|SUMMARY|no seeds" "$findings/$t.log" | head -n 5 || true
+  fi
+done
+if ((${#failed[@]})); then
+  echo "findings in ${#failed[@]} of ${#targets[@]} targets: ${failed[*]}"
+  exit 1
+fi
+echo "all ${#targets[@]} targets ran ${seconds} s each and found nothing"
