@@ -3,46 +3,39 @@
 // sizes claim, the walks end and stay inside their buffers.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
-#include "FuzzImages.h"
 #include "FuzzScan.h"
 #include "ScanLib/RecoverFileExFAT.h"
 #include "ScanLib/ScanExFAT.h"
 
 namespace {
-constexpr const char* kName = "fuzzexfat";
-
-fuzzimages::OverlaidVolume& volume()
+fuzzscan::ScanTarget& target()
 {
-    static fuzzimages::OverlaidVolume v("exfat_basic", kName, fuzzimages::exfatMetadata);
-    return v;
+    static fuzzscan::ScanTarget t("exfat_basic", "fuzzexfat", fuzzimages::exfatMetadata, "exfat");
+    return t;
 }
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    return fuzzimages::Seeds::offer([](fuzzimages::Seeds& seeds) { seeds.add(volume().pristine()); });
+    return target().offerSeeds();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    volume().apply(data, size);
-    RecoverFileExFAT reader;
-    const DiskItemPtr disk = fuzzscan::disk(kName, "exfat");
+    target().volume.apply(data, size);
+    RecoverFileExFAT writer;
     for (int mode = 0; mode < 2; ++mode) {
         fuzzscan::Collect collect;
         ScanExFAT scanner;
         scanner.delegate = &collect;
         if (mode == 0)
-            scanner.scan(kName, "/", "/");
+            scanner.scan(target().name, "/", "/");
         else
-            scanner.formattedScan(kName, "/");
-        for (const DeletedFilePtr& f : collect.files) {
-            const FileBytes bytes = reader.getData(f, disk, 2, fuzzscan::kReadCap);
-            if (bytes && bytes->size() > fuzzscan::kReadCap)
-                std::abort();
-        }
+            scanner.formattedScan(target().name, "/");
+        target().readBack(collect.files, [&](const DeletedFilePtr& f, const DiskItemPtr& disk, uint64_t cap) {
+            return writer.getData(f, disk, 2, cap);
+        });
     }
     return 0;
 }

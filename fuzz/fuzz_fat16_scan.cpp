@@ -1,48 +1,44 @@
-// The FAT16 deleted-file scan over fat16_basic, whose boot sector, FAT and
-// folders the input replaces, then a capped read of every file found: the walks end, stay inside
-// their buffers, and no file is reported larger than the volume holds from its first cluster on.
+// The FAT16 deleted-file scan over fat16_basic, whose boot sector, FAT and folders the
+// input replaces, then a capped read of every file found: the walks end, stay inside their
+// buffers, and no file is reported larger than the volume holds from its first cluster on.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "FATLib/FAT16Volume.h"
-#include "FuzzImages.h"
 #include "FuzzScan.h"
 #include "ScanLib/RecoverFileFAT16.h"
 #include "ScanLib/ScanFAT16.h"
 
 namespace {
-constexpr const char* kName = "fuzzfat16";
-
-fuzzimages::OverlaidVolume& volume()
+fuzzscan::ScanTarget& target()
 {
-    static fuzzimages::OverlaidVolume v("fat16_basic", kName,
-                                        [](const std::vector<uint8_t>& image) { return fuzzimages::fatMetadata(image, true); });
-    return v;
+    static fuzzscan::ScanTarget t(
+        "fat16_basic", "fuzzfat16", [](const std::vector<uint8_t>& image) { return fuzzimages::fatMetadata(image, true); },
+        "msdos");
+    return t;
 }
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    return fuzzimages::Seeds::offer([](fuzzimages::Seeds& seeds) { seeds.add(volume().pristine()); });
+    return target().offerSeeds();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    volume().apply(data, size);
+    target().volume.apply(data, size);
     fuzzscan::Collect collect;
     ScanFAT16 scanner;
     scanner.delegate = &collect;
-    scanner.scan(kName, "", "/");
-    const CFAT16Volume check(kName, L"/");
-    RecoverFileFAT16 writer;
-    const DiskItemPtr disk = fuzzscan::disk(kName, "msdos");
-    for (const DeletedFilePtr& f : collect.files) {
+    scanner.scan(target().name, "", "/");
+    const CFAT16Volume check(target().name, L"/");
+    for (const DeletedFilePtr& f : collect.files)
         if (!check.HoldsFile(f->StartCluster, f->FileSize))
             std::abort();
-        const FileBytes bytes = writer.getData(f, disk, 2, fuzzscan::kReadCap);
-        if (bytes && bytes->size() > fuzzscan::kReadCap)
-            std::abort();
-    }
+    RecoverFileFAT16 writer;
+    target().readBack(collect.files, [&](const DeletedFilePtr& f, const DiskItemPtr& disk, uint64_t cap) {
+        return writer.getData(f, disk, 2, cap);
+    });
     return 0;
 }

@@ -17,15 +17,17 @@
 #include "ScanLib/ScanFAT32.h"
 
 namespace {
-constexpr const char* kName = "fuzzfatwriter";
 constexpr size_t kFileBytes = 12;
 
-fuzzimages::OverlaidVolume& volume()
+fuzzscan::ScanTarget& target()
 {
-    static fuzzimages::OverlaidVolume v("fat32_basic", kName, [](const std::vector<uint8_t>& image) {
-        return std::vector<fuzzimages::Range>{fuzzimages::fatMetadata(image, false)[1]};
-    });
-    return v;
+    static fuzzscan::ScanTarget t(
+        "fat32_basic", "fuzzfatwriter",
+        [](const std::vector<uint8_t>& image) {
+            return std::vector<fuzzimages::Range>{fuzzimages::fatMetadata(image, false)[1]};
+        },
+        "msdos");
+    return t;
 }
 
 const std::string& outputFolder()
@@ -66,7 +68,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
             seed.push_back(f->PerRecoverSuccess != 0 ? 1 : 0);
             seed.push_back(f->DeleteMark ? 2 : 0);
             seed.push_back(0);
-            seed.insert(seed.end(), volume().pristine().begin(), volume().pristine().end());
+            seed.insert(seed.end(), target().volume.pristine().begin(), target().volume.pristine().end());
             seeds.add(seed);
         }
     });
@@ -76,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < kFileBytes)
         return 0;
-    volume().apply(data + kFileBytes, size - kFileBytes);
+    target().volume.apply(data + kFileBytes, size - kFileBytes);
     const platform::ByteView head(data, kFileBytes);
     auto file = std::make_shared<DeletedFile>();
     file->FileName = "fuzz.bin";
@@ -86,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     file->PerRecoverSuccess = head.u8(9);
     const uint64_t scanType = head.u8(10);
 
-    const CFAT32Volume check(kName, L"/");
+    const CFAT32Volume check(target().name, L"/");
     const uint64_t cluster = check.GetClusterSize();
     const uint64_t last = check.GetLastCluster();
     // Clusters in a row from the first one: what a file that is not read by its chain can hold.
@@ -95,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                               ? (last - file->StartCluster + 1) * cluster
                               : 0;
     RecoverFileFAT32 writer;
-    const DiskItemPtr disk = fuzzscan::disk(kName, "msdos");
+    const DiskItemPtr& disk = target().disk;
     const std::string out = outputFolder() + "/out.bin";
     ::unlink(out.c_str());
     const bool written = writer.RecvoeryFile(file, disk, scanType, false, out);

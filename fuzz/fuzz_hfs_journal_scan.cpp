@@ -1,11 +1,11 @@
 // The HFS+ journal scan over a journaled volume whose journal, volume header and journal info
-// block the input replaces, then a capped read of every file found. The checksums of the journal
+// block the input replaces, then a read of every file found. The checksums of the journal
 // header and of the block lists it leads to are made right again, so that inputs reach the
 // transactions: whatever the header, the block lists and the catalog nodes claim, the walks end
 // and stay inside their buffers.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 #include "FuzzHFSVolume.h"
 #include "FuzzScan.h"
@@ -13,13 +13,12 @@
 #include "ScanLib/ScanHFS.h"
 
 namespace {
-constexpr const char* kName = "fuzzhfs";
 constexpr size_t kHeaderBytes = testsupport::HFSImageBuilder::kJhdrSize;
 
-fuzzimages::OverlaidVolume& overlaid()
+fuzzscan::ScanTarget& target()
 {
-    static fuzzimages::OverlaidVolume v(fuzzhfs::volume().builder.image, kName, fuzzhfs::journalRanges);
-    return v;
+    static fuzzscan::ScanTarget t(fuzzhfs::volume().builder.image, "fuzzhfs", fuzzhfs::journalRanges, "hfs+");
+    return t;
 }
 
 void setChecksum(std::vector<uint8_t>& bytes, size_t at, size_t field, size_t length)
@@ -56,22 +55,21 @@ void fixChecksums(std::vector<uint8_t>& laid)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    return fuzzimages::Seeds::offer([](fuzzimages::Seeds& seeds) { seeds.add(overlaid().pristine()); });
+    return target().offerSeeds();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    overlaid().apply(data, size, fixChecksums);
+    target().volume.apply(data, size, fixChecksums);
     fuzzscan::Collect collect;
     ScanHFS scanner;
     scanner.delegate = &collect;
-    scanner.scan(kName, "", "");
+    scanner.scan(target().name, "", "");
+    // The HFS+ reader reads the whole fork whatever the cap: at most the extents' blocks.
     RecoverFileHFSPlus reader;
-    const DiskItemPtr disk = fuzzscan::disk(kName, "hfs+");
-    for (const DeletedFilePtr& f : collect.files) {
-        const FileBytes bytes = reader.getData(f, disk, 2, fuzzscan::kReadCap);
-        if (bytes && bytes->size() > fuzzscan::kReadCap)
-            std::abort();
-    }
+    target().readBack(
+        collect.files,
+        [&](const DeletedFilePtr& f, const DiskItemPtr& disk, uint64_t cap) { return reader.getData(f, disk, 2, cap); },
+        false);
     return 0;
 }

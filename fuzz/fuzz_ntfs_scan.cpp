@@ -3,46 +3,39 @@
 // end, and every read stays inside its buffers.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
-#include "FuzzImages.h"
 #include "FuzzScan.h"
 #include "ScanLib/RecoverFileNTFS.h"
 #include "ScanLib/ScanNTFS.h"
 
 namespace {
-constexpr const char* kName = "fuzzntfs";
-
-fuzzimages::OverlaidVolume& volume()
+fuzzscan::ScanTarget& target()
 {
-    static fuzzimages::OverlaidVolume v("ntfs_basic", kName, fuzzimages::ntfsMetadata);
-    return v;
+    static fuzzscan::ScanTarget t("ntfs_basic", "fuzzntfs", fuzzimages::ntfsMetadata, "ntfs");
+    return t;
 }
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    return fuzzimages::Seeds::offer([](fuzzimages::Seeds& seeds) { seeds.add(volume().pristine()); });
+    return target().offerSeeds();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    volume().apply(data, size);
+    target().volume.apply(data, size);
     RecoverFileNTFS writer;
-    const DiskItemPtr disk = fuzzscan::disk(kName, "ntfs");
     for (int mode = 0; mode < 2; ++mode) {
         fuzzscan::Collect collect;
         ScanNTFS scanner;
         scanner.delegate = &collect;
         if (mode == 0)
-            scanner.scan(kName, "/", "/");
+            scanner.scan(target().name, "/", "/");
         else
-            scanner.formattedScan(kName);
-        for (const DeletedFilePtr& f : collect.files) {
-            const FileBytes bytes = writer.getData0(f, disk, 2, fuzzscan::kReadCap, false);
-            if (bytes && bytes->size() > fuzzscan::kReadCap)
-                std::abort();
-        }
+            scanner.formattedScan(target().name);
+        target().readBack(collect.files, [&](const DeletedFilePtr& f, const DiskItemPtr& disk, uint64_t cap) {
+            return writer.getData0(f, disk, 2, cap, false);
+        });
     }
     return 0;
 }

@@ -27,7 +27,7 @@ if ((${#targets[@]} == 0)); then
   for f in "$build"/fuzz/fuzz_*; do [ -x "$f" ] && targets+=("$(basename "$f")"); done
 fi
 findings=$build/findings
-mkdir -p "$findings"
+rm -rf "$findings" && mkdir -p "$findings"
 # The engine's diagnostics go to standard output; -close_fd_mask=1 keeps them out of the logs.
 run() {
   local t=$1 corpus=$build/corpus/$1 seeds=$build/seeds/$1 log=$findings/$1.log
