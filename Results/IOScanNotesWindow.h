@@ -79,7 +79,7 @@ public:
     // The last import, kept until the next one.
     const DiskItemPtr& ImportScanDisk() const { return m_import.disk; }
 
-    // Parts, for tests.
+    // Its widgets, for tests.
     QLabel* NavigationBackground() const { return m_NavigationBackground; }
     QLabel* TitleText() const { return m_TitleText; }
     QProgressBar* Progress() const { return m_Progress; }

@@ -185,24 +185,30 @@ const PlistValue* PlistValue::find(const std::string& key) const
     return it == dictionary.end() ? nullptr : &it->second;
 }
 
-PlistRead readPlistValue(const std::string& path, PlistValue& out, uint64_t maxBytes)
+namespace {
+
+PlistRead valueOf(PlistRead r, const PlistPtr& root, PlistValue& out)
 {
     out = PlistValue::Dictionary();
-    PlistPtr root;
-    const PlistRead r = loadDictionary(path, root, maxBytes);
     if (r == PlistRead::Ok)
         toValue(static_cast<plist_t>(root.get()), out, 0);
     return r;
 }
 
+} // namespace
+
+PlistRead readPlistValue(const std::string& path, PlistValue& out, uint64_t maxBytes)
+{
+    PlistPtr root;
+    const PlistRead r = loadDictionary(path, root, maxBytes);
+    return valueOf(r, root, out);
+}
+
 PlistRead parsePlistValue(const void* data, size_t size, PlistValue& out)
 {
-    out = PlistValue::Dictionary();
     PlistPtr root;
     const PlistRead r = parseDictionary(data, size, root);
-    if (r == PlistRead::Ok)
-        toValue(static_cast<plist_t>(root.get()), out, 0);
-    return r;
+    return valueOf(r, root, out);
 }
 
 std::string plistValueXml(const PlistValue& value)

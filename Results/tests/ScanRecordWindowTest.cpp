@@ -24,27 +24,10 @@
 #include "Wizard/core/RecoveryHeadController.h"
 #include "Wizard/core/ScanRecordFile.h"
 #include "platform/InterfaceHooks.h"
+#include "Wizard/core/tests/ListedDisks.h"
 #include "testsupport/TestImages.h"
 
 namespace {
-
-struct Table : DiskTable {
-    std::vector<DiskItemPtr> disks;
-    std::vector<std::string> getAllBSDName() const override
-    {
-        std::vector<std::string> out;
-        for (const auto& d : disks)
-            out.push_back(d->BsdName);
-        return out;
-    }
-    DiskItemPtr getDiskItem(const std::string& n) const override
-    {
-        for (const auto& d : disks)
-            if (d->BsdName == n)
-                return d;
-        return nullptr;
-    }
-};
 
 // Records alerts; texts come from the language files, as in the program.
 struct LanguageHooks : platform::RecordingHooks {
@@ -133,7 +116,7 @@ protected:
     QtMainQueue mainQueue;
     LanguageHooks hooks;
     Notes notes;
-    Table table;
+    ListedDisks table;
     DiskItemPtr disk = makeDisk("sdb1");
     std::unique_ptr<IOScanNotesWindow> window;
     testsupport::TempDir dir;

@@ -4,13 +4,6 @@
 
 namespace {
 
-const std::string& textOf(const RecordTexts& texts, const char* key)
-{
-    static const std::string none;
-    const auto it = texts.find(key);
-    return it == texts.end() ? none : it->second;
-}
-
 // The device a deep scan of the disk reads, and its size: an APFS volume is swept on its whole
 // disk, everything else on its own device.
 std::pair<std::string, uint64_t> deepScanDevice(const DiskItem& disk, const DiskTable& disks)
@@ -47,9 +40,9 @@ ScanRecordSaved SaveScanRecord(const ScanRecordSaveRequest& request, ScanRecordP
 
 std::vector<DiskItemPtr> MatchingDisks(const RecordTexts& diskInfo, const DiskTable& disks)
 {
-    const std::string& size = textOf(diskInfo, "getGBSizeFormatString");
-    const std::string& kind = textOf(diskInfo, "VolumeKind");
-    const std::string& media = textOf(diskInfo, "MediaName");
+    const std::string& size = RecordText(diskInfo, "getGBSizeFormatString");
+    const std::string& kind = RecordText(diskInfo, "VolumeKind");
+    const std::string& media = RecordText(diskInfo, "MediaName");
     std::vector<DiskItemPtr> out;
     for (const std::string& name : disks.getAllBSDName()) {
         const DiskItemPtr d = disks.getDiskItem(name);
@@ -68,7 +61,7 @@ ScanRecordImport ImportScanRecord(std::optional<ScanResumeRecord> record, const 
         return r;
     }
     const RecordTexts& info = record->DiskInfo;
-    r.scanMode = ScanModeOfRecoveryType(textOf(info, "RecoveryType"));
+    r.scanMode = ScanModeOfRecoveryType(RecordText(info, "RecoveryType"));
     r.scanCurrentPost = ScanRecordPosition(info, "ScanCurrentPost");
     r.startScanPoint = ScanRecordPosition(info, "StartScanPoint");
     r.endScanPoint = ScanRecordPosition(info, "EndScanPoint");
@@ -93,7 +86,7 @@ ScanRecordImport ImportScanRecord(std::optional<ScanResumeRecord> record, const 
             return r;
         }
         ++progress.current;
-        const std::string& type = textOf(e, "Type");
+        const std::string& type = RecordText(e, "Type");
         auto entry = std::make_shared<NSFileData>();
         if (type == "DeepScanFile") {
             entry->_DeepScanFile = ScanRecordDeepScanFile(e, device, deviceSize);

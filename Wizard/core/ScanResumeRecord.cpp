@@ -44,12 +44,6 @@ bool flag(const RecordTexts& entry, const char* key, bool& out)
     return true;
 }
 
-std::string text(const RecordTexts& entry, const char* key)
-{
-    const auto it = entry.find(key);
-    return it == entry.end() ? std::string() : it->second;
-}
-
 // An unsigned 4-byte fork value, written as a signed decimal.
 bool fork32(const RecordTexts& entry, const std::string& key, uint32_t& out)
 {
@@ -61,6 +55,13 @@ bool fork32(const RecordTexts& entry, const std::string& key, uint32_t& out)
 }
 
 } // namespace
+
+const std::string& RecordText(const RecordTexts& texts, const char* key)
+{
+    static const std::string none;
+    const auto it = texts.find(key);
+    return it == texts.end() ? none : it->second;
+}
 
 int64_t ScanModeOfRecoveryType(const std::string& recoveryType)
 {
@@ -154,9 +155,9 @@ DeletedFilePtr ScanRecordDeletedFile(const RecordTexts& entry)
     // The writer put these unsigned numbers as signed decimals: the cast gives the same bits back.
     f->StartCluster = static_cast<uint64_t>(startCluster);
     f->FileRecord = static_cast<uint64_t>(fileRecord);
-    f->FileName = text(entry, "FileName");
-    f->Path = text(entry, "Path");
-    f->WriteTime = text(entry, "WriteTime");
+    f->FileName = RecordText(entry, "FileName");
+    f->Path = RecordText(entry, "Path");
+    f->WriteTime = RecordText(entry, "WriteTime");
     return f;
 }
 
@@ -176,7 +177,7 @@ DeepScanFilePtr ScanRecordDeepScanFile(const RecordTexts& entry, const std::stri
     hit->Base = static_cast<uint64_t>(base);
     hit->Offset = static_cast<uint64_t>(offset);
     hit->FileSize = static_cast<uint64_t>(size);
-    hit->Extname = text(entry, "Extname");
+    hit->Extname = RecordText(entry, "Extname");
     hit->VolumeName = device;
     return hit;
 }

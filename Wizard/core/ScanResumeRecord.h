@@ -33,6 +33,9 @@ ScanResumeRecord NewScanResumeRecord(const DiskItem& disk, int64_t scanMode, con
 // The three position keys, each "%lld" of its value.
 void SetScanRecordPosition(ScanResumeRecord& record, uint64_t current, uint64_t start, uint64_t end);
 
+// The text under key, or the empty text when the key is missing.
+const std::string& RecordText(const RecordTexts& texts, const char* key);
+
 // A position key ("ScanCurrentPost", "StartScanPoint", "EndScanPoint") read back: a
 // non-negative decimal, else 0 (the whole range, nothing to resume).
 uint64_t ScanRecordPosition(const RecordTexts& diskInfo, const std::string& key);

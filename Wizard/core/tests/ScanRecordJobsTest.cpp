@@ -19,27 +19,10 @@
 #include "platform/Dispatch.h"
 #include "platform/InterfaceHooks.h"
 #include "platform/RawDevice.h"
+#include "Wizard/core/tests/ListedDisks.h"
 #include "testsupport/TestImages.h"
 
 namespace {
-
-struct FakeTable : DiskTable {
-    std::vector<DiskItemPtr> disks;
-    std::vector<std::string> getAllBSDName() const override
-    {
-        std::vector<std::string> out;
-        for (const auto& d : disks)
-            out.push_back(d->BsdName);
-        return out;
-    }
-    DiskItemPtr getDiskItem(const std::string& n) const override
-    {
-        for (const auto& d : disks)
-            if (d->BsdName == n)
-                return d;
-        return nullptr;
-    }
-};
 
 DiskItemPtr makeDisk(const std::string& bsd, const std::string& kind, uint64_t size, const std::string& media = "Card")
 {
@@ -130,7 +113,7 @@ protected:
 
     // Saves the files and imports the file again against the table.
     ScanRecordImport roundTrip(const std::vector<NSFileDataPtr>& files, const DiskItemPtr& disk, int64_t mode,
-                               const FakeTable& table, uint64_t position = 0)
+                               const ListedDisks& table, uint64_t position = 0)
     {
         ScanRecordProgress progress;
         ScanRecordSaveRequest save{files, disk, mode, dir.file("scan.dat"), position, 0, 0, {"IMAGE", "OTHER"}};
@@ -197,7 +180,7 @@ TEST_F(ScanRecordJobs, EveryKindOfScanComesBackAsTheSameTreesAndRecords)
         });
         const std::vector<NSFileDataPtr> saved = allFiles(c.mode == 0 ? path0 : type0);
         ASSERT_GT(saved.size(), 0u);
-        FakeTable table;
+        ListedDisks table;
         table.disks = {makeDisk("other", "ntfs", 1ull << 30), disk};
         ScanRecordImport got = roundTrip(saved, disk, c.mode, table);
         ASSERT_EQ(got.outcome, ScanRecordImport::Outcome::Imported);
@@ -272,7 +255,7 @@ TEST_F(ScanRecordJobs, ForkValuesAndRecordNumbersKeepTheirBits)
     entry->_DeletedFile = hfsFile();
     entry->FileName = entry->_DeletedFile->FileName;
     const DiskItemPtr disk = makeDisk("sdb2", "hfs+", 64000000000ull);
-    FakeTable table;
+    ListedDisks table;
     table.disks = {disk};
     ScanRecordImport got = roundTrip({entry}, disk, 0, table);
     ASSERT_EQ(got.outcome, ScanRecordImport::Outcome::Imported);
@@ -298,7 +281,7 @@ TEST_F(ScanRecordJobs, ThreeHitsAreNumberedOneToThreeWhateverTheyWereCalled)
         files.push_back(e);
     }
     const DiskItemPtr disk = makeDisk("sdc", "Disk", 1ull << 30);
-    FakeTable table;
+    ListedDisks table;
     table.disks = {disk};
     ScanRecordImport got = roundTrip(files, disk, 1, table, 1048576);
     ASSERT_EQ(got.outcome, ScanRecordImport::Outcome::Imported);
@@ -325,7 +308,7 @@ TEST_F(ScanRecordJobs, TheDiskMustBeThereOnceAndTheFileReadable)
     const DiskItemPtr others[] = {makeDisk("sde1", "exfat", 32000000000ull, "Other Card"),
                                   makeDisk("sdf1", "exfat", 31000000000ull, "SD Card"),
                                   makeDisk("sdg1", "msdos", 32000000000ull, "SD Card")};
-    FakeTable table;
+    ListedDisks table;
     table.disks.assign(std::begin(others), std::end(others));
     EXPECT_EQ(ImportScanRecord(record, table, progress).outcome, ScanRecordImport::Outcome::NoDisk);
     // A second card that is the same as the first: the record cannot tell them apart.
@@ -359,7 +342,7 @@ TEST_F(ScanRecordJobs, StopAndEmptyListsWriteNothing)
     EXPECT_EQ(SaveScanRecord({{entry}, disk, 0, dir.file("none/x.dat")}, progress), ScanRecordSaved::Failed);
 
     ASSERT_EQ(SaveScanRecord({{entry}, disk, 0, dir.file("one.dat")}, progress), ScanRecordSaved::Saved);
-    FakeTable table;
+    ListedDisks table;
     table.disks = {disk};
     progress.stop = true;
     ScanRecordImport stopped = ImportScanRecord(readScanRecord(dir.file("one.dat")), table, progress);
@@ -438,13 +421,13 @@ TEST_F(ScanRecordJobs, HostileEntriesAreSkippedAndHitsStayOnTheMatchedDisk)
         // Each case alone, so a wrong verdict names its case.
         ScanResumeRecord one = record;
         one.ScanData = {e};
-        FakeTable table;
+        ListedDisks table;
         table.disks = {disk};
         ScanRecordProgress progress;
         ScanRecordImport r = ImportScanRecord(one, table, progress);
         EXPECT_EQ(r.importFileInfo.ScanData.size(), c.kept ? 1u : 0u) << c.key << "=" << (c.value ? c.value : "(none)");
     }
-    FakeTable table;
+    ListedDisks table;
     table.disks = {makeDisk("sda", "Disk", 4000000000ull, "Other"), disk};
     ScanRecordProgress progress;
     ScanRecordImport r = ImportScanRecord(record, table, progress);
@@ -469,7 +452,7 @@ TEST_F(ScanRecordJobs, ApfsHitsAreReadFromTheWholeDisk)
     const DiskItemPtr whole = makeDisk("sdm", "Disk", 8000000000ull, "Mac");
     DiskItemPtr volume = makeDisk("sdm2", "apfs", 2000000000ull, "Mac");
     volume->ParentBsdName = "sdm";
-    FakeTable table;
+    ListedDisks table;
     table.disks = {whole, volume};
     ScanResumeRecord record = NewScanResumeRecord(*volume, 1, {"IMAGE"});
     // Hits of an APFS volume lie on the whole disk, beyond the volume's own size.
