@@ -573,19 +573,6 @@ void outlineIcon(QPainter& p, const Look& look, double size, Outline kind)
     p.restore();
 }
 
-// The strip behind the buttons and lines at the foot of the maker's windows, 480 x 105: a soft
-// band under a hairline.
-void stripPicture(QPainter& p, const Look& look, double width)
-{
-    p.save();
-    p.scale(width / 480.0, width / 480.0);
-    const QRectF band(0, 0, 480, 105);
-    p.fillRect(band, vertical(band, look.dark ? QColor(50, 52, 56) : QColor(247, 248, 250),
-                              look.dark ? QColor(40, 42, 46) : QColor(230, 234, 239)));
-    p.fillRect(QRectF(0, 0, 480, 1), look.dark ? QColor(70, 73, 78) : QColor(212, 216, 222));
-    p.restore();
-}
-
 // The track a download's progress runs in, 160 x 40, where the download button stood.
 void downloadTrack(QPainter& p, const Look& look, double width)
 {
@@ -643,16 +630,23 @@ void logoIcon(QPainter& p, const Look& look, double size)
 }
 
 // The two choices of the first-run guide, 96 x 96: a computer whose screen shows a folder
-// coming back, and a phone whose screen shows a picture.
+// coming back, and a phone whose screen shows a picture. Both frames and screens alike.
+QColor deviceFrame(const Look& look) { return look.dark ? QColor(150, 158, 170) : QColor(84, 92, 106); }
+
+QLinearGradient deviceScreen(const Look& look, const QRectF& screen)
+{
+    return vertical(screen, look.dark ? QColor(58, 72, 96) : QColor(232, 241, 253),
+                    look.dark ? QColor(46, 58, 80) : QColor(210, 226, 248));
+}
+
 void guideComputer(QPainter& p, const Look& look, double size)
 {
     p.save();
     p.scale(size / 96.0, size / 96.0);
-    const QColor frame = look.dark ? QColor(150, 158, 170) : QColor(84, 92, 106);
+    const QColor frame = deviceFrame(look);
     const QRectF screen(10, 14, 76, 52);
     p.setPen(pen(frame, 3));
-    p.setBrush(vertical(screen, look.dark ? QColor(58, 72, 96) : QColor(232, 241, 253),
-                        look.dark ? QColor(46, 58, 80) : QColor(210, 226, 248)));
+    p.setBrush(deviceScreen(look, screen));
     p.drawRoundedRect(screen, 5, 5);
     p.setBrush(frame);
     p.drawRoundedRect(QRectF(40, 68, 16, 10), 1, 1);
@@ -674,15 +668,14 @@ void guidePhone(QPainter& p, const Look& look, double size)
 {
     p.save();
     p.scale(size / 96.0, size / 96.0);
-    const QColor frame = look.dark ? QColor(150, 158, 170) : QColor(84, 92, 106);
+    const QColor frame = deviceFrame(look);
     const QRectF body(28, 6, 40, 84);
     p.setPen(pen(frame, 3));
     p.setBrush(look.dark ? QColor(40, 42, 46) : QColor(250, 251, 253));
     p.drawRoundedRect(body, 8, 8);
     const QRectF screen(33, 16, 30, 58);
     p.setPen(Qt::NoPen);
-    p.setBrush(vertical(screen, look.dark ? QColor(58, 72, 96) : QColor(232, 241, 253),
-                        look.dark ? QColor(46, 58, 80) : QColor(210, 226, 248)));
+    p.setBrush(deviceScreen(look, screen));
     p.drawRoundedRect(screen, 2, 2);
     glyph(p, Family::Image, QRectF(37, 34, 22, 18), familyColour(Family::Image, look));
     p.setPen(pen(frame, 2.5));
@@ -808,7 +801,6 @@ std::vector<Picture> catalogue()
         const Outline k = kind;
         all.push_back({QString::fromLatin1(name), 24, [k](QPainter& p, const Look& l, double s) { outlineIcon(p, l, s, k); }});
     }
-    all.push_back({"v6-bottom_background", 480, [](QPainter& p, const Look& l, double s) { stripPicture(p, l, s); }, 105});
     all.push_back({"v6-download_bt", 160, [](QPainter& p, const Look& l, double s) { downloadTrack(p, l, s); }, 40});
     all.push_back({"NSAddTemplate", 64, [](QPainter& p, const Look& l, double s) { addSlotIcon(p, l, s); }});
     all.push_back({"logo", 48, [](QPainter& p, const Look& l, double s) { logoIcon(p, l, s); }});

@@ -64,10 +64,10 @@ bool NSDownloadPackageView::isWindowLoaded()
 }
 
 NSDownloadPackageView::NSDownloadPackageView(Configuration& settings, QWidget* parent)
-    : QWidget(parent), m_settings(settings), m_downloadsFolder(QString::fromStdString(platform::downloadsFolder()))
+    : ServiceWindow(kWidth, kHeight, parent), m_settings(settings),
+      m_downloadsFolder(QString::fromStdString(platform::downloadsFolder()))
 {
     setObjectName("NSDownloadPackageView");
-    makeServiceWindow(this, kWidth, kHeight);
     m_View = new NSDownloadPackageViewColor(this);
     m_View->setGeometry(rect());
 
@@ -145,9 +145,7 @@ QString NSDownloadPackageView::packagePath() const
 void NSDownloadPackageView::DownloadPackage(QObject* sender)
 {
     m_showSender = sender;
-    show();
-    raise();
-    activateWindow();
+    present();
     readAddresses();
     m_isCheck = true;
     setRunTitle("Check");

@@ -13,6 +13,8 @@
 #include "Appearance.h"
 #include "CompanionDownload.h"
 
+#include "ServiceWindowKit.h"
+
 class Configuration;
 class QLabel;
 class QPushButton;
@@ -37,7 +39,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-class NSDownloadPackageView : public QWidget {
+class NSDownloadPackageView : public ServiceWindow {
     Q_OBJECT
 public:
     enum DownloadState : int64_t { Idle = 0, Downloading = 1, Downloaded = 2, Installed = 3, Failed = 4 };
@@ -56,7 +58,7 @@ public:
     void Check();
     void closeWin();
     // The panel is white in both appearances.
-    void UpdateViewDarkAqua() {}
+    void UpdateViewDarkAqua() override {}
 
     void setDelegate(NSDownloadPackageViewDelegate* delegate) { m_delegate = delegate; }
     NSDownloadPackageViewDelegate* delegate() const { return m_delegate; }

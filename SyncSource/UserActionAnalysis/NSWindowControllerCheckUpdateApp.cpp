@@ -1,7 +1,6 @@
 #include "NSWindowControllerCheckUpdateApp.h"
 
 #include <QDesktopServices>
-#include <QEvent>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -40,10 +39,9 @@ bool NSWindowControllerCheckUpdateApp::isWindowLoaded()
 }
 
 NSWindowControllerCheckUpdateApp::NSWindowControllerCheckUpdateApp(Configuration& settings, QWidget* parent)
-    : QWidget(parent), m_settings(settings), m_network(new QNetworkAccessManager(this))
+    : ServiceWindow(kWidth, kHeight, parent), m_settings(settings), m_network(new QNetworkAccessManager(this))
 {
     setObjectName("NSWindowControllerCheckUpdateApp");
-    makeServiceWindow(this, kWidth, kHeight);
     setWindowTitle(QString());
     m_NavigationBackground = new QLabel(this);
     setBottomUpFrame(m_NavigationBackground, 0, 0, kWidth, 48);
@@ -89,14 +87,12 @@ NSWindowControllerCheckUpdateApp::NSWindowControllerCheckUpdateApp(Configuration
     m_NewVersionTitle->hide();
     m_UpdateAppButton->hide();
     m_LoadingShow->hide();
-    UpdateViewDarkAqua();
+    appearanceReady();
 }
 
 void NSWindowControllerCheckUpdateApp::Show(QObject*)
 {
-    show();
-    raise();
-    activateWindow();
+    present();
     CheckUpdate();
 }
 
@@ -196,12 +192,4 @@ void NSWindowControllerCheckUpdateApp::UpdateViewDarkAqua()
     showBackgroundStrip(m_NavigationBackground, light);
     static_cast<QLabel*>(m_NewVersionTitleScrollView->widget())
         ->setPixmap(appearanceImage(QStringLiteral("v6-update_latest"), light));
-}
-
-void NSWindowControllerCheckUpdateApp::changeEvent(QEvent* event)
-{
-    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) &&
-        m_NewVersionTitleScrollView)
-        UpdateViewDarkAqua();
-    QWidget::changeEvent(event);
 }

@@ -13,6 +13,8 @@
 
 #include "ServiceRequests.h"
 
+#include "ServiceWindowKit.h"
+
 class Configuration;
 class LoadingIndicator;
 class QLabel;
@@ -22,7 +24,7 @@ class QPushButton;
 class QScrollArea;
 struct UpdateDocument;
 
-class NSWindowControllerCheckUpdateApp : public QWidget {
+class NSWindowControllerCheckUpdateApp : public ServiceWindow {
     Q_OBJECT
 public:
     static NSWindowControllerCheckUpdateApp& shareInstance();
@@ -38,7 +40,7 @@ public:
     void TimerLoad();
     void UpdateButtonEvent();
     static bool isVersion(const std::string& newer, const std::string& current);
-    void UpdateViewDarkAqua();
+    void UpdateViewDarkAqua() override;
 
     void setRequestTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
 
@@ -52,9 +54,6 @@ public:
     QPushButton* CloesButton() const { return m_CloesButton; }
     LoadingIndicator* LoadingShow() const { return m_LoadingShow; }
     const QTimer& NSTimerLoad() const { return m_NSTimerLoad; }
-
-protected:
-    void changeEvent(QEvent* event) override;
 
 private:
     void answered(QNetworkReply* reply);

@@ -1,6 +1,5 @@
 #include "NSWindowControllerFeedback.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -36,10 +35,9 @@ bool NSWindowControllerFeedback::isWindowLoaded()
 
 NSWindowControllerFeedback::NSWindowControllerFeedback(Configuration& settings, UserActionAnalysis& reports,
                                                        QWidget* parent)
-    : QWidget(parent), m_reports(reports)
+    : ServiceWindow(kWidth, kHeight, parent), m_reports(reports)
 {
     setObjectName("NSWindowControllerFeedback");
-    makeServiceWindow(this, kWidth, kHeight);
     m_NavigationBackground = new QLabel(this);
     m_TitleText = new QLabel(this);
     m_TitleText->setWordWrap(true);
@@ -71,14 +69,12 @@ NSWindowControllerFeedback::NSWindowControllerFeedback(Configuration& settings, 
     setLanguage(settings.getLanguage());
     m_Content->clear();
     m_Contact->clear();
-    UpdateViewDarkAqua();
+    appearanceReady();
 }
 
 void NSWindowControllerFeedback::Show(QObject*)
 {
-    show();
-    raise();
-    activateWindow();
+    present();
 }
 
 void NSWindowControllerFeedback::setLanguage(int64_t language)
@@ -136,12 +132,4 @@ void NSWindowControllerFeedback::ShowMessageInfo(const std::string& key)
 {
     showServiceMessage(this, false, QString(), qs(NSLanguageText::Message(key)),
                        qs(NSLanguageText::FeedbackView("CloesBt")));
-}
-
-void NSWindowControllerFeedback::changeEvent(QEvent* event)
-{
-    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) &&
-        m_NavigationBackground)
-        UpdateViewDarkAqua();
-    QWidget::changeEvent(event);
 }

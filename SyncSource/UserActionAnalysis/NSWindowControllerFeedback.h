@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ServiceWindowKit.h"
+
 class Configuration;
 class QLabel;
 class QLineEdit;
@@ -14,7 +16,7 @@ class QPlainTextEdit;
 class QPushButton;
 class UserActionAnalysis;
 
-class NSWindowControllerFeedback : public QWidget {
+class NSWindowControllerFeedback : public ServiceWindow {
     Q_OBJECT
 public:
     static NSWindowControllerFeedback& shareInstance();
@@ -27,7 +29,7 @@ public:
     void Show(QObject* sender = nullptr);
     // Places and labels the controls for the language.
     void setLanguage(int64_t language);
-    void UpdateViewDarkAqua();
+    void UpdateViewDarkAqua() override;
 
     void SubmitButtonEvent();
     void CloesButtonEvent();
@@ -42,9 +44,6 @@ public:
     QPushButton* SubmitButton() const { return m_SubmitButton; }
     QPushButton* CloesButton() const { return m_CloesButton; }
     QLabel* NavigationBackground() const { return m_NavigationBackground; }
-
-protected:
-    void changeEvent(QEvent* event) override;
 
 private:
     UserActionAnalysis& m_reports;

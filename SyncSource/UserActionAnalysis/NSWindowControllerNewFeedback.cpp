@@ -1,6 +1,5 @@
 #include "NSWindowControllerNewFeedback.h"
 
-#include <QEvent>
 #include <QFileDialog>
 #include <QImageReader>
 #include <QLabel>
@@ -60,10 +59,9 @@ bool NSWindowControllerNewFeedback::isWindowLoaded()
 }
 
 NSWindowControllerNewFeedback::NSWindowControllerNewFeedback(Configuration& settings, QWidget* parent)
-    : QWidget(parent), m_settings(settings), m_network(new QNetworkAccessManager(this))
+    : ServiceWindow(kWidth, kHeight, parent), m_settings(settings), m_network(new QNetworkAccessManager(this))
 {
     setObjectName("NSWindowControllerNewFeedback");
-    makeServiceWindow(this, kWidth, kHeight);
 
     auto* heading = new QLabel(QStringLiteral("意见反馈"), this);
     QFont font = heading->font();
@@ -111,13 +109,12 @@ NSWindowControllerNewFeedback::NSWindowControllerNewFeedback(Configuration& sett
     makeAccentButton(m_SubmitBt);
     connect(m_SubmitBt, &QPushButton::clicked, this, &NSWindowControllerNewFeedback::SubmitBtEvent);
     InitData();
+    appearanceReady();
 }
 
 void NSWindowControllerNewFeedback::Show(QObject*)
 {
-    show();
-    raise();
-    activateWindow();
+    present();
     InitData();
 }
 
@@ -310,13 +307,4 @@ void NSWindowControllerNewFeedback::showPrompt(const QString& informative, bool 
                                  qs(NSLanguageText::Message("OK")));
     if (closeWhenDismissed)
         connect(m_sheet, &QMessageBox::finished, this, &QWidget::close);
-}
-
-void NSWindowControllerNewFeedback::changeEvent(QEvent* event)
-{
-    // The add sign follows the appearance, as a template picture does.
-    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) &&
-        m_SelectPhotoBt[0])
-        layoutPhotos();
-    QWidget::changeEvent(event);
 }

@@ -15,6 +15,8 @@
 
 #include "ServiceRequests.h"
 
+#include "ServiceWindowKit.h"
+
 class Configuration;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -22,7 +24,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
-class NSWindowControllerNewFeedback : public QWidget {
+class NSWindowControllerNewFeedback : public ServiceWindow {
     Q_OBJECT
 public:
     static constexpr int kPhotoSlots = 5;
@@ -66,11 +68,11 @@ public:
     QPushButton* SelectPhotoBt(int slot) const { return m_SelectPhotoBt[slot]; }
     QPushButton* DeletePhotoBt(int slot) const { return m_DeletePhotoBt[slot]; }
     QPushButton* SubmitBt() const { return m_SubmitBt; }
+    // The add sign follows the appearance, as a template picture does.
+    void UpdateViewDarkAqua() override { layoutPhotos(); }
+
     // The sheet on show, if any.
     QMessageBox* promptSheet() const { return m_sheet; }
-
-protected:
-    void changeEvent(QEvent* event) override;
 
 private:
     void selectType(int index, int32_t value);

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <cmath>
@@ -36,10 +35,10 @@ bool NSWindowsAbout::isWindowLoaded()
     return !loadedWindow<NSWindowsAbout>().isNull();
 }
 
-NSWindowsAbout::NSWindowsAbout(Configuration& settings, QWidget* parent) : QWidget(parent), m_settings(settings)
+NSWindowsAbout::NSWindowsAbout(Configuration& settings, QWidget* parent)
+    : ServiceWindow(kWidth, kHeight, parent), m_settings(settings)
 {
     setObjectName("NSWindowsAbout");
-    makeServiceWindow(this, kWidth, kHeight);
     m_NavigationBackground = new QLabel(this);
     setBottomUpFrame(m_NavigationBackground, 0, -10, kWidth, 105);
     m_Logo = new QLabel(this);
@@ -65,14 +64,12 @@ NSWindowsAbout::NSWindowsAbout(Configuration& settings, QWidget* parent) : QWidg
     setBottomUpFrame(m_CompanyTitle, 0, 18, kWidth, 18);
 
     setLanguage(m_settings.getLanguage());
-    UpdateViewDarkAqua();
+    appearanceReady();
 }
 
 void NSWindowsAbout::Show(QObject*)
 {
-    show();
-    raise();
-    activateWindow();
+    present();
 }
 
 void NSWindowsAbout::setLanguage(int64_t)
@@ -110,12 +107,4 @@ void NSWindowsAbout::UpdateViewDarkAqua()
 float NSWindowsAbout::widthForString(const std::string& text, float fontSize)
 {
     return WidthForString(text, fontSize);
-}
-
-void NSWindowsAbout::changeEvent(QEvent* event)
-{
-    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) &&
-        m_NavigationBackground)
-        UpdateViewDarkAqua();
-    QWidget::changeEvent(event);
 }

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "ServiceWindowKit.h"
+
 class Configuration;
 class QLabel;
 class QPushButton;
 
-class NSWindowsAbout : public QWidget {
+class NSWindowsAbout : public ServiceWindow {
     Q_OBJECT
 public:
     static NSWindowsAbout& shareInstance();
@@ -23,7 +25,7 @@ public:
     void setLanguage(int64_t language);
     void OfficialButtonEvent();
     // The strip behind the button: tall in the light appearance, a narrow band in the dark.
-    void UpdateViewDarkAqua();
+    void UpdateViewDarkAqua() override;
     static float widthForString(const std::string& text, float fontSize);
 
     QLabel* NavigationBackground() const { return m_NavigationBackground; }
@@ -32,9 +34,6 @@ public:
     QLabel* AppName() const { return m_AppName; }
     QLabel* CompanyTitle() const { return m_CompanyTitle; }
     QLabel* Logo() const { return m_Logo; }
-
-protected:
-    void changeEvent(QEvent* event) override;
 
 private:
     Configuration& m_settings;

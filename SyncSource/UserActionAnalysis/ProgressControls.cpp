@@ -11,29 +11,26 @@ constexpr int kStripeWidth = 16;
 constexpr int kSpokes = 12;
 } // namespace
 
-ThemedProgressBar::ThemedProgressBar(QWidget* parent) : AppearanceView(parent)
+AnimatedView::AnimatedView(int frameMs, int frames, QWidget* parent) : AppearanceView(parent), m_frames(frames)
 {
-    m_timer.setInterval(kFrameMs);
+    m_timer.setInterval(frameMs);
     connect(&m_timer, &QTimer::timeout, this, [this] {
-        m_phase = (m_phase + 1) % kStripeWidth;
+        m_frame = (m_frame + 1) % m_frames;
         update();
     });
 }
 
-void ThemedProgressBar::setDoubleValue(double value)
+void AnimatedView::stopAnimation()
 {
-    m_value = value < 0 ? -1 : std::min(value, 100.0);
+    m_timer.stop();
     update();
 }
 
-void ThemedProgressBar::startAnimation()
-{
-    m_timer.start();
-}
+ThemedProgressBar::ThemedProgressBar(QWidget* parent) : AnimatedView(kFrameMs, kStripeWidth, parent) {}
 
-void ThemedProgressBar::stopAnimation()
+void ThemedProgressBar::setDoubleValue(double value)
 {
-    m_timer.stop();
+    m_value = value < 0 ? -1 : std::min(value, 100.0);
     update();
 }
 
@@ -64,7 +61,7 @@ void ThemedProgressBar::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 60));
     const double h = track.height();
-    for (double x = track.left() - h - kStripeWidth + m_phase; x < filled.right(); x += 2 * kStripeWidth) {
+    for (double x = track.left() - h - kStripeWidth + frame(); x < filled.right(); x += 2 * kStripeWidth) {
         QPainterPath stripe;
         stripe.moveTo(x, track.bottom());
         stripe.lineTo(x + kStripeWidth, track.bottom());
@@ -76,25 +73,7 @@ void ThemedProgressBar::paintEvent(QPaintEvent*)
     p.restore();
 }
 
-LoadingIndicator::LoadingIndicator(QWidget* parent) : AppearanceView(parent)
-{
-    m_timer.setInterval(1000 / kSpokes);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        m_step = (m_step + 1) % kSpokes;
-        update();
-    });
-}
-
-void LoadingIndicator::startAnimation()
-{
-    m_timer.start();
-}
-
-void LoadingIndicator::stopAnimation()
-{
-    m_timer.stop();
-    update();
-}
+LoadingIndicator::LoadingIndicator(QWidget* parent) : AnimatedView(1000 / kSpokes, kSpokes, parent) {}
 
 void LoadingIndicator::paintEvent(QPaintEvent*)
 {
@@ -107,7 +86,7 @@ void LoadingIndicator::paintEvent(QPaintEvent*)
     pen.setCapStyle(Qt::RoundCap);
     for (int i = 0; i < kSpokes; ++i) {
         // The newest spoke darkest, the others fading behind it.
-        const int age = (m_step - i + kSpokes) % kSpokes;
+        const int age = (frame() - i + kSpokes) % kSpokes;
         QColor c = base;
         c.setAlphaF(1.0 - 0.75 * age / kSpokes);
         pen.setColor(c);

@@ -1,5 +1,6 @@
 #include "ServiceWindowKit.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -21,10 +22,31 @@ void setBottomUpOrigin(QWidget* widget, int x, int y)
     setBottomUpFrame(widget, x, y, widget->width(), widget->height());
 }
 
-void makeServiceWindow(QWidget* window, int width, int height)
+ServiceWindow::ServiceWindow(int width, int height, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
-    window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    window->setFixedSize(width, height);
+    setFixedSize(width, height);
+}
+
+void ServiceWindow::present()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void ServiceWindow::appearanceReady()
+{
+    m_appearanceReady = true;
+    UpdateViewDarkAqua();
+}
+
+void ServiceWindow::changeEvent(QEvent* event)
+{
+    if (m_appearanceReady &&
+        (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange))
+        UpdateViewDarkAqua();
+    QWidget::changeEvent(event);
 }
 
 void showBackgroundStrip(QLabel* strip, bool light)

@@ -1,16 +1,17 @@
 // What the maker's windows share: frames written from the bottom-left corner of the parent, as
-// the windows were laid out; the window chrome without minimise and zoom; the background strip
-// picture; buttons with a white title on the program's blue; and their alerts and sheets.
+// the windows were laid out; the window itself (chrome without minimise and zoom, appearance
+// updates) and the one window of each kind; the background strip picture; the two button faces;
+// and their alerts and sheets.
 #pragma once
 
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QWidget>
 
 class QLabel;
 class QMessageBox;
 class QPushButton;
-class QWidget;
 
 // A frame (x, y from the bottom edge, width, height) in the parent's top-down coordinates.
 QRect bottomUpFrame(const QWidget* parent, int x, int y, int width, int height);
@@ -18,8 +19,26 @@ void setBottomUpFrame(QWidget* widget, int x, int y, int width, int height);
 // Moves the widget's bottom-left corner to (x, y), keeping its size.
 void setBottomUpOrigin(QWidget* widget, int x, int y);
 
-// A fixed-size window with a close button only.
-void makeServiceWindow(QWidget* window, int width, int height);
+// A window of the maker's services: fixed size with a close button only, brought to the front
+// when shown, and given its appearance again whenever its palette changes.
+class ServiceWindow : public QWidget {
+    Q_OBJECT
+public:
+    ServiceWindow(int width, int height, QWidget* parent);
+
+    // The images and colours of the current appearance.
+    virtual void UpdateViewDarkAqua() {}
+
+protected:
+    void present();
+    // Called at the end of a window's set-up: applies the appearance, and from then on every
+    // palette change does so again.
+    void appearanceReady();
+    void changeEvent(QEvent* event) override;
+
+private:
+    bool m_appearanceReady = false;
+};
 
 // The strip behind a window's texts or buttons: "v6-bottom_background", or its "_black" form.
 void showBackgroundStrip(QLabel* strip, bool light);

@@ -155,8 +155,6 @@ TEST_F(CompanionWindow, AFailedDownloadLeavesNothingAndTriesAgainOnTheNextClick)
 {
     TestReply shortBody = replyOf(200, package(5000));
     shortBody.claimedLength = 9000;
-    TestReply silent;
-    silent.silent = true;
     TestReply oversized = replyOf(200, package(3000));
     oversized.announceLength = false;
     TestReply announcedTooMuch = replyOf(200, package(100));
@@ -168,7 +166,7 @@ TEST_F(CompanionWindow, AFailedDownloadLeavesNothingAndTriesAgainOnTheNextClick)
         {"not found", replyOf(404, "<html>Not Found</html>")},
         {"server error", replyOf(500, package(4000))},
         {"shorter than announced", shortBody},
-        {"silent server", silent},
+        {"silent server", silentReply()},
         {"past the cap without a length", oversized},
         {"announced past the cap", announcedTooMuch},
     };

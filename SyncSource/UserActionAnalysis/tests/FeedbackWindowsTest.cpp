@@ -11,9 +11,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 
-#include "EncodingHelpers.h"
+#include "ReportDecryption.h"
 #include "ServiceWindowFixture.h"
-#include "SyncSource/UserActionAnalysis/AesCipher.h"
 #include "SyncSource/UserActionAnalysis/FeedbackOrderForm.h"
 #include "SyncSource/UserActionAnalysis/NSWindowControllerFeedback.h"
 #include "SyncSource/UserActionAnalysis/NSWindowControllerNewFeedback.h"
@@ -23,16 +22,6 @@ namespace {
 
 const std::string kReportKey = "k3y-Of-16-Chars!";
 const std::string kSignKey = "Q7mW2zK9xT4pL8vN3cR6yB1hF5jD0sGa";
-
-std::string decrypted(const std::string& body)
-{
-    const std::string cipher = base64_decode(body.data(), static_cast<int32_t>(body.size()));
-    std::vector<uint8_t> plain;
-    if (aes::aes_decrypt_buffer(reinterpret_cast<const uint8_t*>(cipher.data()), cipher.size(), plain,
-                                reinterpret_cast<const uint8_t*>(kReportKey.data())) != 0)
-        return "(not decryptable)";
-    return std::string(plain.begin(), plain.end());
-}
 
 class FeedbackWindow : public ServiceWindowTest {
 protected:
@@ -77,13 +66,7 @@ TEST_F(FeedbackWindow, TheReportAndWhatTheUserIsTold)
         {"accepted", replyOf(200, "1"), true},
         {"refused", replyOf(200, "0"), false},
         {"server error", replyOf(500, "1"), false},
-        {"silent server",
-         [] {
-             TestReply r;
-             r.silent = true;
-             return r;
-         }(),
-         false},
+        {"silent server", silentReply(), false},
     };
     reports.SetRequestTimeout(300);
     for (const auto& c : cases) {
@@ -101,12 +84,12 @@ TEST_F(FeedbackWindow, TheReportAndWhatTheUserIsTold)
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(got[0].path, "/suggest.ashx");
         // An empty contact is passed on, not left out.
-        EXPECT_EQ(decrypted(got[0].body), "{\n"
-                                          "   \"AppId\" : 2,\n"
-                                          "   \"Contact\" : \"\",\n"
-                                          "   \"Content\" : \"Photos vanish after a deep scan\",\n"
-                                          "   \"Version\" : \"1.0.0\"\n"
-                                          "}\n");
+        EXPECT_EQ(decryptedReport(got[0].body, kReportKey), "{\n"
+                                                            "   \"AppId\" : 2,\n"
+                                                            "   \"Contact\" : \"\",\n"
+                                                            "   \"Content\" : \"Photos vanish after a deep scan\",\n"
+                                                            "   \"Version\" : \"1.0.0\"\n"
+                                                            "}\n");
         EXPECT_EQ(window->isVisible(), !c.sent);
         const std::string told =
             c.sent ? "Thank you! Your feedback was sent."
@@ -438,8 +421,6 @@ TEST_F(NewFeedbackWindow, ASubmissionSignsItsFormWithTheServersTime)
 
 TEST_F(NewFeedbackWindow, WhatTheMessageServerAnswers)
 {
-    TestReply silent;
-    silent.silent = true;
     const struct {
         const char* name;
         TestReply order;
@@ -449,7 +430,7 @@ TEST_F(NewFeedbackWindow, WhatTheMessageServerAnswers)
         {"server error", replyOf(500, R"({"result": 0, "msg": "服务繁忙"})"), "服务繁忙"},
         {"not json", replyOf(200, "oops"), ""},
         {"no body", replyOf(502, ""), "网络连接已断开，请重试。"},
-        {"silent", silent, "网络连接已断开，请重试。"},
+        {"silent", silentReply(), "网络连接已断开，请重试。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -468,15 +449,13 @@ TEST_F(NewFeedbackWindow, WhatTheMessageServerAnswers)
 
 TEST_F(NewFeedbackWindow, WithoutAUsableTimeNothingIsPosted)
 {
-    TestReply silent;
-    silent.silent = true;
     const struct {
         const char* name;
         TestReply time;
     } cases[] = {
         {"server error", replyOf(500, "1712345678")},
         {"empty", replyOf(200, "")},
-        {"silent", silent},
+        {"silent", silentReply()},
         {"header injection", replyOf(200, "1712345678\r\nX-Injected: 1")},
         {"quote", replyOf(200, "17\"; name=\"token")},
     };

@@ -114,9 +114,7 @@ TEST_F(Screenshots, CompanionDownload)
     window.setDownloadsFolder(QString::fromStdString(downloads.path()));
     window.DownloadPackage(nullptr);
     shoot(&window, "companion");
-    TestReply slow = replyOf(200, std::string(400000, 'x'));
-    slow.silent = true;
-    server.answerWith([slow](const ReceivedRequest&) { return slow; });
+    server.stayQuiet();
     window.RunButtonEvent();
     window.Progress()->setDoubleValue(45); // as when part of the package is in
     shoot(&window, "companion-downloading");

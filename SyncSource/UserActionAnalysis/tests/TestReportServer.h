@@ -43,6 +43,14 @@ inline TestReply replyOf(int status, const std::string& body)
     return reply;
 }
 
+// Accepts and reads, but never writes a reply.
+inline TestReply silentReply()
+{
+    TestReply reply;
+    reply.silent = true;
+    return reply;
+}
+
 class TestReportServer : public QThread {
 public:
     TestReportServer()
@@ -68,9 +76,7 @@ public:
     // Accepts and reads, but never writes a reply.
     void stayQuiet()
     {
-        TestReply reply;
-        reply.silent = true;
-        answerWith([reply](const ReceivedRequest&) { return reply; });
+        answerWith([](const ReceivedRequest&) { return silentReply(); });
     }
     // Decides each reply; runs on the server's thread.
     void answerWith(std::function<TestReply(const ReceivedRequest&)> handler)

@@ -125,13 +125,7 @@ TEST_F(UpdateWindow, EachOutcomeOfTheCheck)
         {"not json", replyOf(200, "<html>maintenance</html>"), false, ""},
         {"json array", replyOf(200, "[" + news + "]"), false, ""},
         {"empty reply", replyOf(200, ""), false, ""},
-        {"silent server",
-         [] {
-             TestReply r;
-             r.silent = true;
-             return r;
-         }(),
-         false, ""},
+        {"silent server", silentReply(), false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

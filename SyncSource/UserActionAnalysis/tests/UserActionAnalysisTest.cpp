@@ -10,10 +10,9 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
-#include "EncodingHelpers.h"
 #include "PropertyList.h"
-#include "SyncSource/UserActionAnalysis/AesCipher.h"
 #include "SyncSource/UserActionAnalysis/UserActionAnalysis.h"
+#include "ReportDecryption.h"
 #include "ServicesTestApp.h"
 #include "TestReportServer.h"
 #include "testsupport/TestImages.h"
@@ -23,15 +22,7 @@ namespace {
 const std::string kKey = "k3y-Of-16-Chars!";
 const std::string kMachine = "5f1e0c0ffee0ddba11c0de0123456789";
 
-std::string decrypt(const std::string& body)
-{
-    const std::string cipher = base64_decode(body.data(), static_cast<int32_t>(body.size()));
-    std::vector<uint8_t> plain;
-    if (aes::aes_decrypt_buffer(reinterpret_cast<const uint8_t*>(cipher.data()), cipher.size(), plain,
-                                reinterpret_cast<const uint8_t*>(kKey.data())) != 0)
-        return "(not decryptable)";
-    return std::string(plain.begin(), plain.end());
-}
+std::string decrypt(const std::string& body) { return decryptedReport(body, kKey); }
 
 Json::Value parsed(const std::string& text)
 {
