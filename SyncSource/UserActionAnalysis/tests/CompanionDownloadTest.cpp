@@ -146,9 +146,12 @@ TEST_F(CompanionWindow, AFinishedDownloadIsShownInItsFolderAndNeverOpened)
         EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(downloadsFolder + "/Rivoda-IOS"));
         EXPECT_EQ(window->eDownloadState(), NSDownloadPackageView::Downloaded);
     }
-    ASSERT_EQ(server.received().size(), 2u);
-    EXPECT_EQ(server.received()[0].method, "GET");
-    EXPECT_EQ(server.received()[0].path, "/companion.dmg");
+    // Qt may send a GET again on a fresh connection when the server closed the first at once.
+    ASSERT_GE(server.received().size(), 2u);
+    for (const ReceivedRequest& r : server.received()) {
+        EXPECT_EQ(r.method, "GET");
+        EXPECT_EQ(r.path, "/companion.dmg");
+    }
 }
 
 TEST_F(CompanionWindow, AFailedDownloadLeavesNothingAndTriesAgainOnTheNextClick)
@@ -176,7 +179,9 @@ TEST_F(CompanionWindow, AFailedDownloadLeavesNothingAndTriesAgainOnTheNextClick)
         SCOPED_TRACE(c.name);
         const TestReply reply = c.reply;
         server.answerWith([reply](const ReceivedRequest&) { return reply; });
+        const size_t before = server.received().size();
         download();
+        EXPECT_GT(server.received().size(), before);
         EXPECT_EQ(window->eDownloadState(), NSDownloadPackageView::Failed);
         EXPECT_EQ(title(), "Download failed. Try again");
         EXPECT_FALSE(window->RunButton()->isHidden());
@@ -186,7 +191,6 @@ TEST_F(CompanionWindow, AFailedDownloadLeavesNothingAndTriesAgainOnTheNextClick)
     server.answer(200, package(1000));
     download();
     EXPECT_EQ(window->eDownloadState(), NSDownloadPackageView::Downloaded);
-    EXPECT_EQ(server.received().size(), std::size(cases) + 1);
     EXPECT_TRUE(opened.urls.empty());
 }
 

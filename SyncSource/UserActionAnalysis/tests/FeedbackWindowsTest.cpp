@@ -392,11 +392,16 @@ TEST_F(NewFeedbackWindow, ASubmissionSignsItsFormWithTheServersTime)
     window->AddPhotoFiles(photoFiles(1));
     EXPECT_EQ(submitAndWaitForTheSheet(), "感谢您的反馈，已提交成功！");
 
-    const auto got = server.received();
-    ASSERT_EQ(got.size(), 2u);
+    // The time request first (Qt may send a GET again when the server closed at once), then
+    // the one order.
+    std::vector<ReceivedRequest> got = server.received();
+    ASSERT_GE(got.size(), 2u);
     const QRegularExpressionMatch time =
         QRegularExpression("^/time\\?(\\d{4})$").match(QString::fromStdString(got[0].path));
     ASSERT_TRUE(time.hasMatch()) << got[0].path;
+    while (got.size() > 2 && got[1].path == got[0].path)
+        got.erase(got.begin());
+    ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].method, "GET");
     EXPECT_EQ(got[1].method, "POST");
     EXPECT_EQ(got[1].path, "/order?" + time.captured(1).toStdString());
@@ -467,8 +472,9 @@ TEST_F(NewFeedbackWindow, WithoutAUsableTimeNothingIsPosted)
         window->SubmitBt()->click();
         spin(200);
         const auto got = server.received();
-        ASSERT_EQ(got.size(), before + 1);
-        EXPECT_EQ(got.back().path.rfind("/time?", 0), 0u);
+        ASSERT_GT(got.size(), before);
+        for (size_t i = before; i < got.size(); ++i)
+            EXPECT_EQ(got[i].path.rfind("/time?", 0), 0u) << got[i].path;
         EXPECT_EQ(window->promptSheet(), nullptr); // no word to the user either
     }
 }
