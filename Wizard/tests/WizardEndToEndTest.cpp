@@ -20,9 +20,11 @@
 #include "Results/NSRecvoeryFileWindow.h"
 #include "Results/RecoveryCommand.h"
 #include "Wizard/WizardHost.h"
+#include "platform/ProcessRunner.h"
 #include "platform/RawDevice.h"
 #include "ScanLib/ScanManager.h"
 #include "ScanLib/VolumeProbe.h"
+#include "Wizard/NSViewCntrollerSelectDisk.h"
 #include "Wizard/core/ScanRecordFile.h"
 #include "testsupport/TestImages.h"
 
@@ -166,10 +168,16 @@ protected:
         d->VolumeKind = kind.empty() ? probe.VolumeKind : kind;
         d->VolumeType = probe.VolumeType;
         table.disk = d;
+        showHost(table, bsdName);
+        return true;
+    }
+
+    void showHost(const DiskTable& disks, const std::string& bsdName)
+    {
         ScanManager& sm = ScanManager::shareInstance();
         sm.setScannerRegistry(nullptr);
         sm.setKnownDiskLookup([bsdName](const std::string& name) { return name == bsdName; });
-        host = std::make_unique<WizardHost>(table, makeScanManagerSource());
+        host = std::make_unique<WizardHost>(disks, makeScanManagerSource());
         host->setRecoveryCommand(command.get());
         host->setScanNotesWindow(notes.get());
         auto panel = std::make_unique<SavePanel>();
@@ -180,18 +188,23 @@ protected:
         host->head()->core().setRecordPathFor([this](const std::string& name) { return records.file(name); });
         host->resize(900, 600);
         host->show();
-        return true;
     }
 
-    void chooseTheDisk()
+    // Clicks the row of the disk list that shows the volume's name.
+    QTreeWidgetItem* chooseTheDisk(const DiskItemPtr& disk)
     {
         host->diskStep()->LoadSelectDiskData();
         QTreeWidget* tree = host->diskStep()->DiskSelectOutlineView();
+        QTreeWidgetItem* row = nullptr;
         for (QTreeWidgetItemIterator it(tree); *it; ++it)
-            if ((*it)->text(0).toStdString() == table.disk->VolumeName)
-                tree->setCurrentItem(*it);
-        ASSERT_EQ(host->diskStep()->getSelectDiskItem(), table.disk);
+            if ((*it)->text(0).toStdString() == disk->VolumeName) {
+                row = *it;
+                tree->setCurrentItem(row);
+            }
+        EXPECT_EQ(host->diskStep()->getSelectDiskItem(), disk);
+        return row;
     }
+    void chooseTheDisk() { ASSERT_NE(chooseTheDisk(table.disk), nullptr); }
 
     // Runs the scan to its end and selects every file of the tree the page shows first: in the
     // type tree by clicking "All" and the select-all box, in the others by each root's check box.
@@ -224,12 +237,16 @@ protected:
     }
 
     void deletedFileRun(const std::string& image);
+    // The deleted-file scan of the chosen volume, its path tree recovered: every deleted file of
+    // the image's manifest that is whole on the image comes back byte for byte.
+    void scanAndRecoverDeletedFiles(const std::string& image);
 
     RecoveryReport recoverInto(const std::string& folder)
     {
         dialogs->folders = {folder};
+        const int before = dialogs->finishes;
         host->recoverButton()->click();
-        EXPECT_TRUE(pumpUntil([&] { return dialogs->finishes == 1; }));
+        EXPECT_TRUE(pumpUntil([&] { return dialogs->finishes == before + 1; }));
         return dialogs->last;
     }
 
@@ -357,6 +374,11 @@ void WizardEndToEnd::deletedFileRun(const std::string& image)
         GTEST_SKIP() << image << " is not in testdata/images";
     ASSERT_TRUE(ScanManager::isDeleteScan(table.disk->VolumeKind)) << table.disk->VolumeKind;
     chooseTheDisk();
+    scanAndRecoverDeletedFiles(image);
+}
+
+void WizardEndToEnd::scanAndRecoverDeletedFiles(const std::string& image)
+{
     host->Next();
     ASSERT_EQ(host->step(), WizardHost::ScanModeStep);
     ASSERT_EQ(host->scanModeStep()->getScanMode(), 0);
@@ -388,6 +410,66 @@ TEST_F(WizardEndToEnd, DeletedFileScanOfAFat32VolumeRecoversTheDeletedFiles)
 TEST_F(WizardEndToEnd, DeletedFileScanOfAnNtfsVolumeRecoversTheDeletedFiles)
 {
     deletedFileRun("ntfs_basic");
+}
+
+// A partition image attached to a loop device as the README says, found by disk detection on this
+// machine: it is listed as the volume it holds, offered that volume's scans, and a deleted-file
+// scan of it gives back its deleted files.
+TEST_F(WizardEndToEnd, LoopAttachedPartitionImagesAreVolumesWhoseFilesComeBack)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "attaching a loop device needs root";
+    const struct {
+        const char* image;
+        const char* label;
+        const char* typeText;
+    } rows[] = {
+        {"ntfs_basic", "VELMOR_NTFS", "NTFS"},
+        {"fat32_basic", "VELMOR_F32", "MS-DOS (FAT32)"},
+        {"fat16_basic", "VELMOR_F16", "MSDOS"},
+        {"exfat_basic", "VELMOR_EXF", "EXFAT"},
+    };
+    // Held before any manager listens: other tests' loop devices would come and go meanwhile.
+    testsupport::LoopDeviceLock loopLock;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.image);
+        const std::string path = testsupport::unpackImage(row.image);
+        ASSERT_FALSE(path.empty());
+        const auto attached = platform::runProcess({"losetup", "-r", "-f", "--show", path});
+        if (!attached.started || attached.exitCode != 0)
+            GTEST_SKIP() << "cannot attach a loop device here";
+        std::string device = attached.output;
+        while (!device.empty() && (device.back() == '\n' || device.back() == ' '))
+            device.pop_back();
+        const std::string name = device.substr(device.rfind('/') + 1);
+        struct Detach {
+            std::string device;
+            ~Detach() { platform::runProcess({"losetup", "-d", device}); }
+        } detach{device};
+        {
+            DiskManager manager(makeLinuxDiskSource());
+            manager.detection();
+            ASSERT_TRUE(pumpUntil([&] { return manager.getDiskItem(name) != nullptr; }));
+            const DiskItemPtr disk = manager.getDiskItem(name);
+            EXPECT_EQ(disk->VolumeName, row.label);
+            const DiskManagerTable disks(manager);
+            showHost(disks, name);
+            QTreeWidgetItem* listed = chooseTheDisk(disk);
+            ASSERT_NE(listed, nullptr);
+            EXPECT_EQ(listed->parent(), nullptr) << "a row of its own";
+            EXPECT_EQ(listed->text(1).toStdString(), row.typeText);
+            EXPECT_TRUE(host->diskStep()->showsScanModeSlot());
+            host->Next();
+            ASSERT_EQ(host->step(), WizardHost::ScanModeStep);
+            EXPECT_EQ(host->scanModeStep()->offeredModes(), (std::vector<int64_t>{0, 1, 2}));
+            host->Back(); // the disk step lists the disks anew when it is shown again
+            ASSERT_NE(chooseTheDisk(disk), nullptr);
+            scanAndRecoverDeletedFiles(row.image);
+            host->head()->core().StopConfirmed();
+            ScanManager::shareInstance().waitForScanEnd();
+            host.reset();
+        }
+    }
 }
 
 TEST_F(WizardEndToEnd, TheSwitchTurnsADeletedFileScanIntoADeepScan)
