@@ -33,7 +33,8 @@ run() {
   local t=$1 corpus=$build/corpus/$1 seeds=$build/seeds/$1 log=$findings/$1.log
   mkdir -p "$corpus"
   rm -rf "$seeds" && mkdir -p "$seeds"
-  if ! VELMOR_FUZZ_SEEDS=$seeds "$build/fuzz/$t" >"$log" 2>&1; then
+  # A target writes its seeds and ends; -runs=0 keeps one without seeds from fuzzing here.
+  if ! VELMOR_FUZZ_SEEDS=$seeds "$build/fuzz/$t" -runs=0 >"$log" 2>&1 || [ -z "$(ls -A "$seeds")" ]; then
     echo "$t: no seeds" >>"$log"
     return 1
   fi
