@@ -5,10 +5,12 @@
 #include "file_support/file_document/DocumentSupport.h"
 #include "file_support/file_media/MediaSupport.h"
 #include "file_support/file_office/CFileOfficeSupport.h"
+#include "file_support/file_other/CFileOtherSupport.h"
 #include "file_support/file_picture/PictureSupport.h"
 #include "file_support/file_zip/CFileZipSupport.h"
 
-// The signature-module adapter takes the last place, after the office handler.
+// In the order the driver creates and tries them; the signature-module adapter is last and
+// rebuilds its engine when it is created.
 const std::vector<FileSupportEntry>& fileSupportTable()
 {
     static const std::vector<FileSupportEntry> table = {
@@ -37,6 +39,7 @@ const std::vector<FileSupportEntry>& fileSupportTable()
         {createFileSupport<CFilePDFSupport>},
         {createFileSupport<CFileExeSupport>},
         {createFileSupport<CFileOfficeSupport>},
+        {createFileSupport<CFileOtherSupport>, CFileOtherSupport::prepare},
     };
     return table;
 }

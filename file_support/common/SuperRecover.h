@@ -23,8 +23,9 @@ public:
     static constexpr int64_t kMaxWindowSize = CDiskMappingPointer::kMaxWindowSize;
     static constexpr int64_t kPieceBytes = 33554432; // read-backs move in 32 MiB pieces
     static constexpr int kProgressClusters = 40;
-    // Bytes every lookup and header test may read after a cluster start.
-    static constexpr int64_t kLookAhead = 256;
+    // Bytes every lookup and header test may read after a cluster start (the signature modules'
+    // header checks read up to 8 KiB).
+    static constexpr int64_t kLookAhead = 8192;
     static constexpr int64_t kPrefetchClusters = 16;
 
     SuperRecover();

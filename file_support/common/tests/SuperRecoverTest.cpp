@@ -350,7 +350,7 @@ TEST_F(SyntheticMedium, TypeNamesChooseTheHandlers)
                                         "FILE_TYPE_MOV",  "FILE_TYPE_PSD",     "FILE_TYPE_GIF",  "FILE_TYPE_SWF6",
                                         "FILE_TYPE_CAMERA", "FILE_TYPE_ICON",  "FILE_TYPE_SQLite", "FILE_TYPE_RIFF",
                                         "FILE_TYPE_OGG",  "FILE_TYPE_OUTLOOK", "FILE_TYPE_PDF",  "FILE_TYPE_PE",
-                                        "FILE_TYPE_OFFICE"}));
+                                        "FILE_TYPE_OFFICE", "FILE_TYPE_COMMON"}));
     // Only the JPEG signature in the tree, at index 0.
     SuperRecover jpg;
     std::vector<std::string> only = {"FILE_TYPE_JPG"};

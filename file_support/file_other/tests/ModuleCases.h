@@ -1,0 +1,208 @@
+// Test support for signature modules: byte builders, small media in memory, the adapter run at
+// one offset, and the case table every module family's test runs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+#include "DiskLib/CDiskMappingPointer.h"
+#include "file_support/common/common.h"
+#include "file_support/file_other/CFileOtherSupport.h"
+#include "file_support/file_other/format_list.h"
+#include "platform/RawDevice.h"
+#include "testsupport/TestImages.h"
+
+namespace moduletest {
+
+using Bytes = std::vector<uint8_t>;
+
+inline void put(Bytes& b, std::initializer_list<int> v)
+{
+    for (int x : v)
+        b.push_back(static_cast<uint8_t>(x));
+}
+inline void text(Bytes& b, std::string_view s) { b.insert(b.end(), s.begin(), s.end()); }
+inline void le16(Bytes& b, uint32_t v) { put(b, {int(v & 0xFF), int(v >> 8 & 0xFF)}); }
+inline void le32(Bytes& b, uint32_t v) { put(b, {int(v & 0xFF), int(v >> 8 & 0xFF), int(v >> 16 & 0xFF), int(v >> 24)}); }
+inline void le64(Bytes& b, uint64_t v)
+{
+    le32(b, static_cast<uint32_t>(v));
+    le32(b, static_cast<uint32_t>(v >> 32));
+}
+inline void be16(Bytes& b, uint32_t v) { put(b, {int(v >> 8 & 0xFF), int(v & 0xFF)}); }
+inline void be32(Bytes& b, uint32_t v) { put(b, {int(v >> 24), int(v >> 16 & 0xFF), int(v >> 8 & 0xFF), int(v & 0xFF)}); }
+inline void fill(Bytes& b, size_t n, uint8_t v = 0) { b.insert(b.end(), n, v); }
+inline void padTo(Bytes& b, size_t n, uint8_t v = 0)
+{
+    if (b.size() < n)
+        b.resize(n, v);
+}
+// Writes v at offset (growing the bytes when needed).
+inline void at(Bytes& b, size_t offset, std::string_view s)
+{
+    padTo(b, offset + s.size());
+    std::memcpy(b.data() + offset, s.data(), s.size());
+}
+inline void atLe32(Bytes& b, size_t offset, uint32_t v)
+{
+    Bytes t;
+    le32(t, v);
+    at(b, offset, std::string_view(reinterpret_cast<const char*>(t.data()), 4));
+}
+inline void atBe32(Bytes& b, size_t offset, uint32_t v)
+{
+    Bytes t;
+    be32(t, v);
+    at(b, offset, std::string_view(reinterpret_cast<const char*>(t.data()), 4));
+}
+inline void atBe16(Bytes& b, size_t offset, uint32_t v)
+{
+    Bytes t;
+    be16(t, v);
+    at(b, offset, std::string_view(reinterpret_cast<const char*>(t.data()), 2));
+}
+inline void atLe16(Bytes& b, size_t offset, uint32_t v)
+{
+    Bytes t;
+    le16(t, v);
+    at(b, offset, std::string_view(reinterpret_cast<const char*>(t.data()), 2));
+}
+
+// A committed sample (testdata/signature_samples, made by make_signature_samples.sh).
+inline Bytes sample(const std::string& name)
+{
+    std::ifstream in(testsupport::testdataDir() + "/signature_samples/" + name, std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A medium in memory holding the bytes.
+class Medium {
+public:
+    explicit Medium(const Bytes& bytes) : m_fd(memfd_create("module-medium", 0))
+    {
+        EXPECT_GE(m_fd, 0);
+        EXPECT_TRUE(platform::pwriteFull(m_fd, bytes.data(), bytes.size(), 0));
+    }
+    ~Medium() { ::close(m_fd); }
+    Medium(const Medium&) = delete;
+    Medium& operator=(const Medium&) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+struct Hit {
+    bool header = false;   // CheckHeader answered true
+    bool reported = false; // AnalyseFile answered true
+    int64_t size = 0;
+    std::string extension;
+};
+
+// Offers the medium's bytes at one offset to the adapter as the deep scan does: the header test,
+// then the analysis through a reader viewing the hit.
+inline Hit analyseAt(const Medium& medium, int64_t offset, int64_t window = 1 << 20)
+{
+    CDiskMappingPointer reader(medium.fd(), 0, window, 512, 0, 0);
+    EXPECT_TRUE(reader.MoveTo(offset));
+    CFileOtherSupport adapter;
+    Hit hit;
+    hit.header = adapter.CheckHeader(viewedBytes(reader));
+    if (!hit.header)
+        return hit;
+    SUPERREC_FILEINFO info{};
+    info.cbSize = 80;
+    hit.reported = adapter.AnalyseFile(reader, info);
+    if (hit.reported) {
+        EXPECT_EQ(info.uFlags, SUPERREC_FILEINFO::FlagSize | SUPERREC_FILEINFO::FlagExtName | SUPERREC_FILEINFO::FlagValid);
+        EXPECT_TRUE(info.bValid);
+        hit.size = info.llFileSize;
+        hit.extension = info.szExtName;
+    }
+    return hit;
+}
+
+// One row of a module family's case table.
+struct ModuleCase {
+    std::string name;
+    Bytes file;
+    const format_hint* module = nullptr; // the module that accepts; null when none does
+    const char* extension = nullptr;
+    uint64_t expected_size = 0;          // after the header check
+    uint64_t reported = 0;               // what the adapter reports; 0 for nothing
+};
+
+// Bytes before each file on the test media, so walks see bytes before the hit.
+constexpr size_t kLead = 4096;
+
+// Runs every row: the index on the file followed by zeros, the adapter on a medium with the file
+// followed by zeros and on one that ends with the file, and every header check (and the data
+// check of an accepted row) on the file cut at the readable end, in exact-size buffers that the
+// sanitizers watch.
+inline void runCases(const std::vector<ModuleCase>& cases)
+{
+    CFileOtherSupport::Init();
+    for (const ModuleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes padded = c.file;
+        padTo(padded, c.file.size() + CFileOtherSupport::kReadable);
+        file_recovery cleared;
+        cleared.block_size = 512;
+        file_recovery fresh;
+        const format_stat* stat = carve_lookup(platform::ByteView(padded.data(), CFileOtherSupport::kReadable),
+                                               CFileOtherSupport::kHeaderBufferSize, cleared, fresh);
+        EXPECT_EQ(stat ? stat->hint : nullptr, c.module);
+        if (stat && c.module) {
+            EXPECT_STREQ(fresh.extension, c.extension);
+            EXPECT_EQ(fresh.expected_size, c.expected_size);
+        }
+
+        for (bool truncated : {false, true}) {
+            SCOPED_TRACE(truncated ? "medium ends with the file" : "zeros after the file");
+            Bytes image(kLead, 0x5A);
+            image.insert(image.end(), c.file.begin(), c.file.end());
+            if (!truncated)
+                fill(image, 65536);
+            CFileOtherSupport::Init();
+            Medium medium(image);
+            const Hit hit = analyseAt(medium, kLead);
+            EXPECT_EQ(hit.header, c.module != nullptr);
+            EXPECT_EQ(hit.reported ? static_cast<uint64_t>(hit.size) : 0, c.reported);
+            if (hit.reported && c.extension) {
+                EXPECT_EQ(hit.extension, c.extension);
+            }
+        }
+
+        // Cut at every length over the first KiB, then in steps, up to what a check may read.
+        const size_t most = std::min(c.file.size(), CFileOtherSupport::kReadable);
+        for (size_t n = 0; n <= most; n += n < 1024 ? 1 : 61) {
+            const std::unique_ptr<uint8_t[]> cut(new uint8_t[n ? n : 1]);
+            std::memcpy(cut.get(), c.file.data(), n);
+            file_recovery r;
+            r.block_size = 512;
+            carve_lookup(platform::ByteView(cut.get(), n), CFileOtherSupport::kHeaderBufferSize, cleared, r);
+        }
+        if (stat && fresh.data_check) {
+            for (size_t n : {size_t(0), size_t(1), size_t(7), size_t(16), size_t(255), size_t(4097), size_t(8192)}) {
+                const size_t len = std::min(n, c.file.size());
+                const std::unique_ptr<uint8_t[]> cut(new uint8_t[len ? len : 1]);
+                std::memcpy(cut.get(), c.file.data(), len);
+                file_recovery r = fresh;
+                if (r.data_check)
+                    r.data_check(platform::ByteView(cut.get(), len), r);
+            }
+        }
+    }
+}
+
+} // namespace moduletest
