@@ -1,6 +1,7 @@
 #include "testsupport/TestImages.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 #include <zlib.h>
+
+#include "platform/ProcessRunner.h"
 
 namespace testsupport {
 
@@ -193,6 +196,29 @@ LoopDeviceLock::~LoopDeviceLock()
     if (m_fd >= 0)
         ::close(m_fd); // releases the lock
 }
+
+LoopDevice::LoopDevice(const std::string& image)
+{
+    if (::geteuid() != 0)
+        return;
+    const platform::ProcessResult r = platform::runProcess({"losetup", "-r", "-f", "--show", image});
+    if (!r.started || r.exitCode != 0)
+        return;
+    m_device = r.output;
+    while (!m_device.empty() && std::isspace(static_cast<unsigned char>(m_device.back())))
+        m_device.pop_back();
+}
+
+LoopDevice::~LoopDevice() { detach(); }
+
+void LoopDevice::detach()
+{
+    if (!m_device.empty())
+        platform::runProcess({"losetup", "-d", m_device});
+    m_device.clear();
+}
+
+std::string LoopDevice::name() const { return m_device.substr(m_device.rfind('/') + 1); }
 
 TempDir::TempDir()
 {

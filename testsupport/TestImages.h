@@ -47,6 +47,22 @@ private:
     int m_fd = -1;
 };
 
+// A read-only loop device over an image ("losetup -r -f --show"), detached when the object goes.
+// name() is the kernel name (loop3), "" when none could be attached (not root, no losetup, no
+// free device). Hold a LoopDeviceLock first.
+class LoopDevice {
+public:
+    explicit LoopDevice(const std::string& image);
+    ~LoopDevice();
+    LoopDevice(const LoopDevice&) = delete;
+    LoopDevice& operator=(const LoopDevice&) = delete;
+    void detach();
+    std::string name() const;
+
+private:
+    std::string m_device; // /dev/loopN
+};
+
 // A temporary folder removed with everything in it when the object goes.
 class TempDir {
 public:

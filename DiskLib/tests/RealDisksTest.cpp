@@ -12,7 +12,6 @@
 #include "DiskLib/DiskRecordRules.h"
 #include "DiskLib/SysfsBlock.h"
 #include "platform/Dispatch.h"
-#include "platform/ProcessRunner.h"
 #include "testsupport/TestImages.h"
 
 namespace {
@@ -47,28 +46,7 @@ std::vector<std::string> wholeDisksOfThisMachine()
     return names;
 }
 
-class LoopDevice {
-public:
-    explicit LoopDevice(const std::string& image)
-    {
-        if (::geteuid() != 0)
-            return;
-        auto r = platform::runProcess({"losetup", "-r", "-f", "--show", image});
-        if (r.started && r.exitCode == 0)
-            m_device = sysfsText(r.output);
-    }
-    ~LoopDevice() { detach(); }
-    void detach()
-    {
-        if (!m_device.empty())
-            platform::runProcess({"losetup", "-d", m_device});
-        m_device.clear();
-    }
-    std::string name() const { return m_device.empty() ? "" : m_device.substr(m_device.rfind('/') + 1); }
-
-private:
-    std::string m_device;
-};
+using testsupport::LoopDevice;
 
 std::string makeImage(const testsupport::TempDir& tmp)
 {

@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <mutex>
 
 #include "DiskLib/DiskManager.h"
@@ -59,7 +58,7 @@ std::string utf16(const std::string& ascii)
 // The committed images hold no deleted file in their root folder; each patch deletes /readme.txt
 // the way its file system does: the short entry's first byte, the in-use bits of the exFAT entry
 // set (its checksum is taken with them set), the in-use flag of the NTFS record.
-void deleteFatReadme(const std::string& path)
+void deleteFatReadme(const std::string& path, const std::string&)
 {
     Bytes image = readAll(path);
     const std::vector<size_t> at = entriesStartingWith(image, "README  TXT");
@@ -68,7 +67,7 @@ void deleteFatReadme(const std::string& path)
     writeAll(path, image);
 }
 
-void deleteExfatReadme(const std::string& path)
+void deleteExfatReadme(const std::string& path, const std::string&)
 {
     Bytes image = readAll(path);
     const std::string name = utf16("readme.txt") + std::string(2, '\0'); // and no more units
@@ -142,7 +141,8 @@ struct Found {
 
 struct Row {
     const char* what;
-    std::function<std::string(testsupport::TempDir&, const std::string& bsd)> image; // the image's path
+    const char* image; // a committed image, or nullptr for the HFS+ journal scenario
+    void (*deleteReadme)(const std::string& path, const std::string& bsd);
     std::map<std::string, std::string> props;
     std::vector<Found> found;
     bool volumeRelative = false; // HFS+ folders come from the catalog alone, without the root
@@ -198,62 +198,34 @@ protected:
     platform::ManualQueue queue;
 };
 
-std::string copyOf(testsupport::TempDir& dir, const std::string& image, const std::string& bsd)
-{
-    const std::string path = dir.file(bsd + ".img");
-    std::filesystem::copy_file(testsupport::unpackImage(image), path);
-    platform::setDevicePathOverride(bsd, path);
-    return path;
-}
-
 TEST_F(VolumeRootPaths, EveryScannerGivesAbsoluteFoldersMountedOrNot)
 {
+    const std::vector<Found> standard = {
+        {"", "readme.txt"}, {"Documents/", "old_notes.txt"}, {"Trash/deep/er/", "deleted_deep.txt"}};
+    std::vector<Found> fat = standard;
+    fat[0].name = "_eadme.txt"; // a deleted short name loses its first letter
     const Row rows[] = {
-        {"NTFS",
-         [](testsupport::TempDir& dir, const std::string& bsd) {
-             const std::string path = copyOf(dir, "ntfs_basic", bsd);
-             deleteNtfsReadme(path, bsd);
-             return path;
-         },
-         {{"ID_FS_TYPE", "ntfs"}, {"ID_FS_LABEL", "VELMOR_NTFS"}},
-         {{"", "readme.txt"}, {"Documents/", "old_notes.txt"}, {"Trash/deep/er/", "deleted_deep.txt"}}},
-        {"FAT32",
-         [](testsupport::TempDir& dir, const std::string& bsd) {
-             const std::string path = copyOf(dir, "fat32_basic", bsd);
-             deleteFatReadme(path);
-             return path;
-         },
-         {{"ID_FS_TYPE", "vfat"}, {"ID_FS_VERSION", "FAT32"}, {"ID_FS_LABEL", "VELMOR_F32"}},
-         {{"", "_eadme.txt"}, {"Documents/", "old_notes.txt"}, {"Trash/deep/er/", "deleted_deep.txt"}}},
-        {"FAT16",
-         [](testsupport::TempDir& dir, const std::string& bsd) {
-             const std::string path = copyOf(dir, "fat16_basic", bsd);
-             deleteFatReadme(path);
-             return path;
-         },
-         {{"ID_FS_TYPE", "vfat"}, {"ID_FS_VERSION", "FAT16"}, {"ID_FS_LABEL", "VELMOR_F16"}},
-         {{"", "_eadme.txt"}, {"Documents/", "old_notes.txt"}, {"Trash/deep/er/", "deleted_deep.txt"}}},
-        {"exFAT",
-         [](testsupport::TempDir& dir, const std::string& bsd) {
-             const std::string path = copyOf(dir, "exfat_basic", bsd);
-             deleteExfatReadme(path);
-             return path;
-         },
-         {{"ID_FS_TYPE", "exfat"}, {"ID_FS_LABEL", "VELMOR_EXF"}},
-         {{"", "readme.txt"}, {"Documents/", "old_notes.txt"}, {"Trash/deep/er/", "deleted_deep.txt"}}},
-        {"HFS+",
-         [](testsupport::TempDir& dir, const std::string& bsd) {
-             hfstest::Scenario scenario;
-             return scenario.serve(dir, bsd);
-         },
-         {{"ID_FS_TYPE", "hfsplus"}, {"ID_FS_LABEL", "VELMOR_HFS"}},
-         {{"/", "notes.txt"}, {"/Docs", "report.doc"}},
-         true},
+        {"NTFS", "ntfs_basic", deleteNtfsReadme, {{"ID_FS_TYPE", "ntfs"}, {"ID_FS_LABEL", "VELMOR_NTFS"}}, standard},
+        {"FAT32", "fat32_basic", deleteFatReadme,
+         {{"ID_FS_TYPE", "vfat"}, {"ID_FS_VERSION", "FAT32"}, {"ID_FS_LABEL", "VELMOR_F32"}}, fat},
+        {"FAT16", "fat16_basic", deleteFatReadme,
+         {{"ID_FS_TYPE", "vfat"}, {"ID_FS_VERSION", "FAT16"}, {"ID_FS_LABEL", "VELMOR_F16"}}, fat},
+        {"exFAT", "exfat_basic", deleteExfatReadme, {{"ID_FS_TYPE", "exfat"}, {"ID_FS_LABEL", "VELMOR_EXF"}},
+         standard},
+        {"HFS+", nullptr, nullptr, {{"ID_FS_TYPE", "hfsplus"}, {"ID_FS_LABEL", "VELMOR_HFS"}},
+         {{"/", "notes.txt"}, {"/Docs", "report.doc"}}, true},
     };
     for (const Row& row : rows) {
         testsupport::TempDir dir;
         const std::string bsd = "velmorroot" + std::to_string(&row - rows);
-        ASSERT_FALSE(row.image(dir, bsd).empty()) << row.what;
+        if (row.image) {
+            const std::string path = dir.file(bsd + ".img");
+            std::filesystem::copy_file(testsupport::unpackImage(row.image), path);
+            platform::setDevicePathOverride(bsd, path);
+            row.deleteReadme(path, bsd);
+        } else {
+            hfstest::Scenario().serve(dir, bsd);
+        }
         for (const bool mounted : {true, false}) {
             const DiskItemPtr disk = record(bsd, row.props, mounted);
             ASSERT_NE(disk, nullptr) << row.what;

@@ -12,6 +12,7 @@
 #include <set>
 #include <filesystem>
 #include <map>
+#include <unistd.h>
 
 #include "App/AppInterfaceHooks.h"
 #include "App/NSLanguageText.h"
@@ -20,7 +21,6 @@
 #include "Results/NSRecvoeryFileWindow.h"
 #include "Results/RecoveryCommand.h"
 #include "Wizard/WizardHost.h"
-#include "platform/ProcessRunner.h"
 #include "platform/RawDevice.h"
 #include "ScanLib/ScanManager.h"
 #include "ScanLib/VolumeProbe.h"
@@ -435,17 +435,10 @@ TEST_F(WizardEndToEnd, LoopAttachedPartitionImagesAreVolumesWhoseFilesComeBack)
         SCOPED_TRACE(row.image);
         const std::string path = testsupport::unpackImage(row.image);
         ASSERT_FALSE(path.empty());
-        const auto attached = platform::runProcess({"losetup", "-r", "-f", "--show", path});
-        if (!attached.started || attached.exitCode != 0)
+        const testsupport::LoopDevice loop(path);
+        const std::string name = loop.name();
+        if (name.empty())
             GTEST_SKIP() << "cannot attach a loop device here";
-        std::string device = attached.output;
-        while (!device.empty() && (device.back() == '\n' || device.back() == ' '))
-            device.pop_back();
-        const std::string name = device.substr(device.rfind('/') + 1);
-        struct Detach {
-            std::string device;
-            ~Detach() { platform::runProcess({"losetup", "-d", device}); }
-        } detach{device};
         {
             DiskManager manager(makeLinuxDiskSource());
             manager.detection();
