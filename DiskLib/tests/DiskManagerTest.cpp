@@ -217,8 +217,9 @@ TEST_F(DiskManagerTest, WholeDisksAreNamedByTheLanguage)
     EXPECT_EQ(item("sdb1")->VolumeKind, "exfat");
 }
 
-// A whole device without a partition table that holds a file system the program reads is a volume
-// of that kind; with a partition table, or another file system, or none, it stays a whole disk.
+// A whole device without partitions that holds a file system the program reads is a volume of that
+// kind; with partitions (made by the kernel or found in its table), with a table blkid could not
+// count, with another file system or none, it stays a whole disk.
 TEST_F(DiskManagerTest, AWholeDeviceThatHoldsAFileSystemIsAVolume)
 {
     const struct {
