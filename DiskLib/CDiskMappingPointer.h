@@ -5,16 +5,30 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 class CDiskMappingPointer {
 public:
     // The largest window; window size 0 at construction selects it.
     static constexpr int64_t kMaxWindowSize = 65536000;
+    // What an on-demand reader reads at a time, and what it keeps of its buffer's pages when a
+    // load moves it elsewhere (the rest goes back to the system, so a reader that once followed a
+    // large file does not hold its pages for the rest of a scan).
+    static constexpr int64_t kDemandGranule = 131072;
+    static constexpr int64_t kDemandKeptBytes = int64_t(8) << 20;
+
+    // How a reader gets its bytes. Window reads the whole window at every load, as a sweep does.
+    // OnDemand reads nothing at a load: the bytes of the window are read when they are asked for
+    // (Fill, which viewedBytes and ReaderCursor call), a granule at a time, so a handler that
+    // looks at a few kilobytes of a hit reads a few kilobytes; it loads at every MoveTo. After
+    // every move both guarantee the same bytes (Available from the viewed one).
+    enum class Reading { Window, OnDemand };
 
     // Reads the first window at startOffset rounded down to sectorSize (plus extraOffset when it
-    // is positive). The descriptor is not owned: the caller closes it after this object goes.
+    // is positive); an on-demand reader reads nothing yet. The descriptor is not owned: the
+    // caller closes it after this object goes.
     CDiskMappingPointer(int fd, int64_t startOffset, int64_t windowSize, uint32_t sectorSize, int64_t endOffset,
-                        int64_t extraOffset);
+                        int64_t extraOffset, Reading reading = Reading::Window);
     // A copy of the current window on the same descriptor, without a device read.
     CDiskMappingPointer(const CDiskMappingPointer& other);
     CDiskMappingPointer& operator=(const CDiskMappingPointer&) = delete;
@@ -36,6 +50,10 @@ public:
     // Advances a sweep by one window into the other half of the allocation; position and mark
     // stay, so the sweep views the same in-window offset of each window.
     void NextWindow();
+    // Makes the window's bytes m_Buffer[pos, pos + len) present and answers how many bytes from
+    // pos are present: at least len unless the buffer ends first (a window reader has read them
+    // all at its load). Const because it only brings in what the window holds anyway.
+    int64_t Fill(int64_t pos, int64_t len) const;
 
     // Callers use these fields directly: they read m_Buffer + m_Position (Available() bytes),
     // m_WindowStart, m_WindowSize, m_DiskSize, m_EndLimit and m_Error, and before a look-ahead
@@ -58,16 +76,28 @@ public:
     unsigned char* m_DoubleBufferBase; // start of the allocation; set here, never by callers
 
 private:
-    // Large windows are mapped in huge pages where the system allows (far fewer page faults
-    // while the first windows are read); small ones come from the heap.
+    // Buffers are mapped pages (large sweep windows and every on-demand buffer) or heap memory.
     struct FreeDeleter {
         size_t bytes = 0;
+        bool mappedPages = false;
         void operator()(unsigned char* p) const;
     };
 
-    // Reads one window at offset into m_Buffer, zero-filling past the bytes actually read.
-    void readWindow(int64_t offset);
+    // Loads the window at m_WindowStart: reads it whole into m_Buffer, zero-filling past the bytes
+    // actually read; an on-demand reader only forgets what it held.
+    void readWindow();
+    // Reads len bytes of the window from m_Buffer + at, zeros where the medium gives none.
+    void readSpan(int64_t at, int64_t len) const;
+    void forgetDemanded();
+    bool demanded(int64_t granule) const { return (m_Present[size_t(granule >> 6)] >> (granule & 63)) & 1; }
+    int64_t bufferBytes() const;
     int64_t alignDown(int64_t v) const;
 
+    Reading m_Reading;
+    int64_t m_Granule; // the demand granule, a whole number of sectors
     std::unique_ptr<unsigned char, FreeDeleter> m_Allocation;
+    // On-demand readers: one bit per granule of the buffer that holds the window's bytes, and the
+    // end of the furthest granule read since the pages were last given back.
+    mutable std::vector<uint64_t> m_Present;
+    mutable int64_t m_TouchedEnd = 0;
 };

@@ -1,7 +1,13 @@
-// Deep-scan sweep rate with every picture handler, next to the plain sequential pread rate of the
-// same page-cached image measured in the same run, and the peak memory of the process.
+// Deep-scan sweep rates over one image, each next to a yardstick measured in the same round:
+//   BM_DeepScan/threads:N   an in-process sweep with every picture handler and N helper threads,
+//                           against plain 1 MiB preads of the page-cached image (and the same
+//                           from a cold cache, BM_DeepScanInProcessCold);
+//   BM_DeepScanFreshProcess `scan_image --mode 1` started afresh each round (what a user runs),
+//                           against `cat` of the page-cached image, with the scan's peak memory;
+//   BM_DeepScanColdCache    the same scan from a cold cache, against `dd bs=64M` from a cold cache.
 // Usage: bench_deep_scan [VELMOR_BENCH_IMAGE=/path/to/image]; without it a 1 GiB image of zeros
 // and random bytes with pictures sprinkled over it is made at /tmp/velmor-deepscan-bench.img.
+// bench/make_mixed_image.sh makes an image of real pictures and other media.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,13 +15,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "file_support/common/SuperRecover.h"
 #include "platform/RawDevice.h"
+
+extern char** environ;
 
 namespace {
 
@@ -124,13 +135,6 @@ std::string benchImage()
     return path;
 }
 
-void addPeakMemory(benchmark::State& state)
-{
-    rusage ru {};
-    getrusage(RUSAGE_SELF, &ru);
-    state.counters["peak_rss_MB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
-}
-
 struct Counter : SuperRecoverDelegate {
     uint64_t hits = 0;
     void deepScanBytes(uint64_t, uint64_t, uint64_t) override {}
@@ -145,34 +149,103 @@ double seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// Each round reads the whole image with plain 65,536,000-byte preads, then sweeps it with every
-// handler: the two rates come from the same moments of a shared machine.
-void BM_DeepScan(benchmark::State& state)
+int64_t imageSize(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+}
+
+// Reads the whole image once with plain preads of the given size.
+void readAll(int fd, int64_t size, std::vector<uint8_t>& buf)
+{
+    for (int64_t at = 0; at < size;) {
+        const ssize_t n = platform::preadFull(fd, buf.data(), buf.size(), at);
+        if (n <= 0)
+            break;
+        benchmark::DoNotOptimize(buf[0]);
+        at += n;
+    }
+}
+
+// Drops the image's pages from the page cache (a cold start without root rights).
+void dropCache(const std::string& path)
+{
+    platform::FileDescriptor fd(platform::openPathReadOnly(path));
+    if (fd.valid())
+        ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
+}
+
+// Runs a program with its output thrown away; answers its run time and peak memory (KiB).
+struct Run {
+    bool ok = false;
+    double seconds = 0;
+    long peakKiB = 0;
+};
+Run run(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    Run r;
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return r;
+    int status = 0;
+    rusage ru {};
+    if (::wait4(pid, &status, 0, &ru) != pid)
+        return r;
+    r.seconds = seconds(t0);
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    r.peakKiB = ru.ru_maxrss;
+    return r;
+}
+
+// scan_image lies beside this program.
+std::string scanImageProgram()
+{
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return "scan_image";
+    std::string dir(self, static_cast<size_t>(n));
+    return dir.substr(0, dir.rfind('/') + 1) + "scan_image";
+}
+
+// In-process sweeps with N helper threads against 1 MiB preads; from a cold cache both start
+// with the image's pages dropped.
+void sweepInProcess(benchmark::State& state, bool cold)
 {
     const std::string path = benchImage();
     platform::setDevicePathOverride("velmorbench", path);
     platform::FileDescriptor fd(platform::openPathReadOnly(path));
-    platform::Geometry g;
-    if (!fd.valid() || !platform::deviceGeometry(fd.get(), g)) {
+    const int64_t size = imageSize(path);
+    if (!fd.valid() || size == 0) {
         state.SkipWithError("cannot open the image");
         return;
     }
-    std::vector<uint8_t> buf(static_cast<size_t>(SuperRecover::kMaxWindowSize));
-    const auto size = static_cast<int64_t>(g.byteSize);
+    std::vector<uint8_t> buf(size_t(1) << 20);
+    if (!cold)
+        readAll(fd.get(), size, buf); // into the page cache
     double preadSeconds = 0, scanSeconds = 0;
     int64_t total = 0;
     Counter counter;
     for (auto _ : state) {
         state.PauseTiming();
+        if (cold)
+            dropCache(path);
         auto t0 = std::chrono::steady_clock::now();
-        for (int64_t at = 0; at < size;) {
-            const ssize_t n = platform::preadFull(fd.get(), buf.data(), buf.size(), at);
-            if (n <= 0)
-                break;
-            benchmark::DoNotOptimize(buf[0]);
-            at += n;
-        }
+        readAll(fd.get(), size, buf);
         preadSeconds += seconds(t0);
+        if (cold)
+            dropCache(path);
         state.ResumeTiming();
         t0 = std::chrono::steady_clock::now();
         SuperRecover s;
@@ -180,6 +253,7 @@ void BM_DeepScan(benchmark::State& state)
         s.setClusterSize(512);
         s.initFileSupport(nullptr); // every handler
         s.setBlock(512);
+        s.setSweepThreads(static_cast<unsigned>(state.range(0)));
         s.scan("velmorbench", 0, 0, 0);
         scanSeconds += seconds(t0);
         total += size;
@@ -191,9 +265,62 @@ void BM_DeepScan(benchmark::State& state)
     state.counters["pread_GB_per_s"] = preadRate / 1e9;
     state.counters["of_pread"] = preadRate > 0 ? scanRate / preadRate : 0;
     state.counters["hits_per_sweep"] = static_cast<double>(counter.hits) / static_cast<double>(state.iterations());
-    addPeakMemory(state);
+    rusage ru {};
+    getrusage(RUSAGE_SELF, &ru);
+    state.counters["peak_rss_MB"] = static_cast<double>(ru.ru_maxrss) / 1024.0; // of the process so far
 }
 
-} // namespace
+void BM_DeepScan(benchmark::State& state) { sweepInProcess(state, false); }
+BENCHMARK(BM_DeepScan)->ArgName("threads")->DenseRange(1, 4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-BENCHMARK(BM_DeepScan)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+void BM_DeepScanInProcessCold(benchmark::State& state) { sweepInProcess(state, true); }
+BENCHMARK(BM_DeepScanInProcessCold)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A fresh scan_image each round against a tool that reads the same file in the same round.
+void freshProcess(benchmark::State& state, bool cold)
+{
+    const std::string path = benchImage();
+    const int64_t size = imageSize(path);
+    if (size == 0) {
+        state.SkipWithError("cannot open the image");
+        return;
+    }
+    const std::vector<std::string> scan = {scanImageProgram(), "--mode", "1", path};
+    const std::vector<std::string> yardstick =
+        cold ? std::vector<std::string>{"dd", "if=" + path, "of=/dev/null", "bs=64M"}
+             : std::vector<std::string>{"sh", "-c", "exec cat -- \"$0\" > /dev/null", path};
+    if (!cold)
+        run(yardstick); // into the page cache
+    double scanSeconds = 0, otherSeconds = 0;
+    long peakKiB = 0;
+    for (auto _ : state) {
+        if (cold)
+            dropCache(path);
+        const Run s = run(scan);
+        if (cold)
+            dropCache(path);
+        const Run o = run(yardstick);
+        if (!s.ok || !o.ok) {
+            state.SkipWithError("scan_image or the yardstick failed");
+            return;
+        }
+        state.SetIterationTime(s.seconds);
+        scanSeconds += s.seconds;
+        otherSeconds += o.seconds;
+        peakKiB = std::max(peakKiB, s.peakKiB);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(size * n));
+    state.counters["scan_GB_per_s"] = size * n / scanSeconds / 1e9;
+    state.counters[cold ? "dd_GB_per_s" : "cat_GB_per_s"] = size * n / otherSeconds / 1e9;
+    state.counters[cold ? "of_dd" : "of_cat"] = otherSeconds / scanSeconds;
+    state.counters["scan_peak_rss_MB"] = static_cast<double>(peakKiB) / 1024.0;
+}
+
+void BM_DeepScanFreshProcess(benchmark::State& state) { freshProcess(state, false); }
+BENCHMARK(BM_DeepScanFreshProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_DeepScanColdCache(benchmark::State& state) { freshProcess(state, true); }
+BENCHMARK(BM_DeepScanColdCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

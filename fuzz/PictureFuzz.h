@@ -24,11 +24,12 @@ inline int medium(const uint8_t* data, size_t size)
     return fd;
 }
 
-// Analyses the input as a hit of handler; answers the accepted size, or -1.
-inline int64_t analyse(CFileSupport& handler, const uint8_t* data, size_t size)
+// Analyses the input as a hit of handler through a reader of the given kind; answers the
+// accepted size, or -1.
+inline int64_t analyseWith(CFileSupport& handler, int fd, const uint8_t* data, size_t size,
+                           CDiskMappingPointer::Reading reading)
 {
-    const int fd = medium(data, size);
-    CDiskMappingPointer reader(fd, 0, kWindow, 512, 0, 0);
+    CDiskMappingPointer reader(fd, 0, kWindow, 512, 0, 0, reading);
     if (!reader.MoveTo(0))
         return -1;
     SUPERREC_FILEINFO info{};
@@ -45,6 +46,16 @@ inline int64_t analyse(CFileSupport& handler, const uint8_t* data, size_t size)
     if ((info.uFlags & SUPERREC_FILEINFO::FlagSize) && info.llFileSize < 0)
         std::abort();
     return info.llFileSize;
+}
+
+// The same through a window reader and an on-demand reader, which must agree.
+inline int64_t analyse(CFileSupport& handler, const uint8_t* data, size_t size)
+{
+    const int fd = medium(data, size);
+    const int64_t whole = analyseWith(handler, fd, data, size, CDiskMappingPointer::Reading::Window);
+    if (analyseWith(handler, fd, data, size, CDiskMappingPointer::Reading::OnDemand) != whole)
+        std::abort();
+    return whole;
 }
 
 } // namespace fuzzsupport

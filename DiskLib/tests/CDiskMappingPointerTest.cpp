@@ -297,4 +297,121 @@ TEST_F(WindowFixture, CopyTakesTheWindowWithoutReading)
     EXPECT_TRUE(views(sweep, kWindow, kWindow));
 }
 
+// On-demand readers: the same moves as a window reader guarantee the same bytes, but only the
+// granules asked for are read, each when it is first asked for.
+class OnDemandFixture : public WindowFixture {
+protected:
+    static constexpr int64_t kBig = 4 * CDiskMappingPointer::kDemandGranule; // a window of four granules
+    static constexpr auto kOnDemand = CDiskMappingPointer::Reading::OnDemand;
+
+    // Every viewable byte of the two readers, brought in as the handlers bring them in.
+    static bool sameView(const CDiskMappingPointer& window, const CDiskMappingPointer& demand)
+    {
+        if (window.m_WindowStart + window.m_Position != demand.m_WindowStart + demand.m_Position ||
+            window.Available() != demand.Available())
+            return false;
+        const int64_t n = demand.Available();
+        if (n > 0 && demand.Fill(demand.m_Position, n) < n)
+            return false;
+        return std::memcmp(window.m_Buffer + window.m_Position, demand.m_Buffer + demand.m_Position, size_t(n)) == 0;
+    }
+};
+
+TEST_F(OnDemandFixture, ShowsWhatAWindowReaderShows)
+{
+    const int64_t size = 3 * kBig + 1000; // ends inside a sector
+    makeImage(size);
+    struct Step {
+        const char* what;
+        int64_t target; // MoveTo target; -1 restores the saved view, -2 steps a window on
+    };
+    const Step steps[] = {
+        {"start", 700},          {"inside the first half", 90000}, {"past the half", 300000},
+        {"back before", 1024},   {"near the end", size - 100},     {"at the end", size},
+        {"restore", -1},         {"next window", -2},              {"far", 2 * kBig + 4097},
+    };
+    CDiskMappingPointer window(fd(), 700, kBig, kSector, 0, 0);
+    CDiskMappingPointer demand(fd(), 700, kBig, kSector, 0, 0, kOnDemand);
+    save(window);
+    save(demand);
+    for (const Step& step : steps) {
+        if (step.target == -1) {
+            window.RestoreSaved();
+            demand.RestoreSaved();
+        } else if (step.target == -2) {
+            window.NextWindow();
+            demand.NextWindow();
+        } else {
+            EXPECT_EQ(window.MoveTo(step.target), demand.MoveTo(step.target)) << step.what;
+        }
+        EXPECT_TRUE(sameView(window, demand)) << step.what;
+    }
+    EXPECT_FALSE(window.MoveTo(size + 1));
+    EXPECT_FALSE(demand.MoveTo(size + 1));
+    EXPECT_EQ(window.Available(), demand.Available());
+}
+
+TEST_F(OnDemandFixture, PagesGivenBackAtALoadAreReadAgain)
+{
+    const int64_t window = 2 * CDiskMappingPointer::kDemandKeptBytes;
+    makeImage(3 * window);
+    CDiskMappingPointer p(fd(), 0, window, kSector, 0, 0, kOnDemand);
+    ASSERT_EQ(p.Fill(0, window), window);
+    ASSERT_TRUE(p.MoveTo(window + 512)); // past the half: a load, which gives the far pages back
+    ASSERT_GE(p.Fill(p.m_Position, p.Available()), p.Available());
+    EXPECT_TRUE(views(p, window + 512, p.Available()));
+}
+
+TEST_F(OnDemandFixture, ReadsEachGranuleWhenFirstAskedFor)
+{
+    const int64_t g = CDiskMappingPointer::kDemandGranule;
+    makeImage(2 * kBig);
+    CDiskMappingPointer p(fd(), 0, kBig, kSector, 0, 0, kOnDemand);
+    rewrite(); // the construction read nothing: the first bytes come from the rewritten image
+    EXPECT_GE(p.Fill(100, 50), 50);
+    EXPECT_EQ(p.Fill(100, 50), g - 100); // what is present from there: the granule read
+    EXPECT_TRUE(views(p, 0, g, 0xA5A5A5A5u));
+    makeImage(2 * kBig, 0x5A5A5A5Au);
+    // The granule already read is kept; the next is read now, from the image as it is now.
+    EXPECT_EQ(p.Fill(g - 10, 20), 2 * g - (g - 10));
+    EXPECT_TRUE(views(p, 0, g, 0xA5A5A5A5u));
+    p.m_Position = g;
+    EXPECT_TRUE(views(p, g, g, 0x5A5A5A5Au));
+    // A load forgets what was read.
+    ASSERT_TRUE(p.MoveTo(3 * g));
+    makeImage(2 * kBig);
+    p.m_Position = 0;
+    EXPECT_EQ(p.Fill(0, 1), g);
+    EXPECT_TRUE(views(p, 3 * g, g));
+    // Asking past the buffer brings nothing.
+    EXPECT_EQ(p.Fill(kBig, 1), 0);
+    EXPECT_EQ(p.Fill(-1, 1), 0);
+}
+
+TEST_F(OnDemandFixture, ZerosPastTheMediumAndNothingAtConstruction)
+{
+    makeImage(10000);
+    CDiskMappingPointer p(fd(), 9000, kBig, kSector, 0, 0, kOnDemand);
+    EXPECT_EQ(p.m_Error, 0);
+    ASSERT_TRUE(p.MoveTo(9000));
+    ASSERT_GE(p.Fill(p.m_Position, p.Available()), p.Available());
+    EXPECT_TRUE(views(p, 9000, 1000));
+    EXPECT_TRUE(zeros(p.m_Buffer + p.m_Position + 1000, p.Available() - 1000));
+}
+
+TEST_F(OnDemandFixture, CopyTakesWhatWasReadAndReadsTheRestItself)
+{
+    const int64_t g = CDiskMappingPointer::kDemandGranule;
+    makeImage(2 * kBig);
+    CDiskMappingPointer p(fd(), 0, kBig, kSector, 0, 0, kOnDemand);
+    p.Fill(0, 1);
+    rewrite();
+    CDiskMappingPointer copy(p);
+    EXPECT_EQ(copy.Fill(0, 1), g); // copied, not read again
+    EXPECT_TRUE(views(copy, 0, g));
+    copy.Fill(g, 1);
+    copy.m_Position = g;
+    EXPECT_TRUE(views(copy, g, g, 0xA5A5A5A5u));
+}
+
 } // namespace

@@ -91,8 +91,19 @@ protected:
     }
 };
 
-// The bytes a reader guarantees from its viewed byte.
+// The bytes a reader guarantees from its viewed byte, at most len of them. An on-demand reader
+// reads only these, so a parser asks for what it looks at (or goes through ReaderCursor).
+inline platform::ByteView viewedBytes(const CDiskMappingPointer& reader, int64_t len)
+{
+    const int64_t n = len < reader.Available() ? len : reader.Available();
+    if (n <= 0)
+        return platform::ByteView();
+    reader.Fill(reader.m_Position, n);
+    return platform::ByteView(reader.m_Buffer + reader.m_Position, static_cast<size_t>(n));
+}
+
+// Every byte the reader guarantees from its viewed byte (half a window after a move).
 inline platform::ByteView viewedBytes(const CDiskMappingPointer& reader)
 {
-    return platform::ByteView(reader.m_Buffer + reader.m_Position, static_cast<size_t>(reader.Available()));
+    return viewedBytes(reader, reader.Available());
 }

@@ -28,7 +28,7 @@ const std::vector<FileSupportEntry>& fileSupportTable()
         {createFileSupport<CFileMP3Support>},
         {createFileSupport<CFileMovSupport>},
         {createFileSupport<CFilePsdSupport>},
-        {createFileSupport<CFileGifSupport>},
+        {createFileSupport<CFileGifSupport>, nullptr, CFileGifSupport::HeaderBytes},
         {createFileSupport<CFileSwfSupport>},
         {createFileSupport<CFileCameraSupport>},
         {createFileSupport<CFileICOSupport>},

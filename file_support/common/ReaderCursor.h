@@ -1,6 +1,7 @@
 // File-offset reads of one hit: through a handler's reader, moving its view (MoveTo) whenever a
 // read leaves the bytes it guarantees, or over the file's bytes in memory. The reader must view
-// the hit's first byte when the cursor is made.
+// the hit's first byte when the cursor is made. Only the bytes asked for are brought in, so an
+// on-demand reader reads what the handler looks at.
 #pragma once
 
 #include <algorithm>
@@ -16,28 +17,46 @@ public:
     static constexpr int64_t kLeastStretch = 4096;
 
     explicit ReaderCursor(CDiskMappingPointer& reader)
-        : m_reader(&reader), m_origin(reader.m_WindowStart + reader.m_Position), m_view(viewedBytes(reader))
+        : m_reader(&reader),
+          m_origin(reader.m_WindowStart + reader.m_Position),
+          m_bufferAt(reader.m_Position),
+          m_guaranteed(reader.Available()),
+          m_firstAvailable(m_guaranteed)
     {
     }
     // The whole file in memory: nothing lies beyond it.
-    explicit ReaderCursor(platform::ByteView file) : m_view(file) {}
+    explicit ReaderCursor(platform::ByteView file)
+        : m_view(file), m_guaranteed(static_cast<int64_t>(file.size())), m_firstAvailable(m_guaranteed)
+    {
+    }
 
     // Makes [offset, offset + len) viewable; false when it lies past the end of the medium (or of
-    // the bytes in memory) or does not fit in half a window.
+    // the bytes in memory) or does not fit in half a window. Bytes the current view guarantees
+    // never move it.
     bool ensure(int64_t offset, int64_t len)
     {
         if (offset < 0 || len < 0)
             return false;
         if (offset >= m_viewStart && m_view.has(static_cast<uint64_t>(offset - m_viewStart), static_cast<uint64_t>(len)))
             return true;
-        if (!m_reader || !m_reader->MoveTo(m_origin + offset))
+        if (!m_reader)
             return false;
-        m_viewStart = offset;
-        m_view = viewedBytes(*m_reader);
-        return m_view.has(0, static_cast<uint64_t>(len));
+        if (offset < m_viewStart || len > m_viewStart + m_guaranteed - offset) {
+            if (!m_reader->MoveTo(m_origin + offset))
+                return false;
+            m_viewStart = offset;
+            m_bufferAt = m_reader->m_Position;
+            m_guaranteed = m_reader->Available();
+            m_view = platform::ByteView();
+            if (len > m_guaranteed)
+                return false;
+        }
+        const int64_t present = std::min(m_reader->Fill(m_bufferAt, offset - m_viewStart + len), m_guaranteed);
+        m_view = platform::ByteView(m_reader->m_Buffer + m_bufferAt, static_cast<size_t>(std::max<int64_t>(present, 0)));
+        return m_view.has(static_cast<uint64_t>(offset - m_viewStart), static_cast<uint64_t>(len));
     }
 
-    // The viewable bytes from offset (call ensure first); empty when offset is not viewed.
+    // The bytes brought in from offset (call ensure first); empty when offset is not viewed.
     platform::ByteView at(int64_t offset) const
     {
         return offset >= m_viewStart ? m_view.from(static_cast<uint64_t>(offset - m_viewStart)) : platform::ByteView();
@@ -86,8 +105,10 @@ private:
     CDiskMappingPointer* m_reader = nullptr;
     int64_t m_origin = 0;
     int64_t m_viewStart = 0;
-    platform::ByteView m_view;
-    int64_t m_firstAvailable = static_cast<int64_t>(m_view.size());
+    int64_t m_bufferAt = 0;   // where the view's first byte lies in the reader's buffer
+    platform::ByteView m_view; // the bytes brought in so far
+    int64_t m_guaranteed = 0; // bytes the reader guaranteed from there after its last move
+    int64_t m_firstAvailable = 0;
 };
 
 // The offsets in [from, limit) where pattern starts, in order, handed to visit until it answers

@@ -1,13 +1,15 @@
 #include "file_support/common/SuperRecover.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <future>
 #include <new>
 #include <thread>
-#include <cerrno>
 #include <unistd.h>
 
 #include "file_support/common/FileSupportTable.h"
@@ -52,7 +54,8 @@ bool SuperRecover::isPause() const
 
 // Choosing the handlers
 
-bool SuperRecover::addFileSupport(std::unique_ptr<CFileSupport> handler, const std::vector<std::string>* types)
+bool SuperRecover::addFileSupport(std::unique_ptr<CFileSupport> handler, const FileSupportEntry& entry,
+                                  const std::vector<std::string>* types)
 {
     char name[21];
     handler->GetTypeName(name);
@@ -61,21 +64,38 @@ bool SuperRecover::addFileSupport(std::unique_ptr<CFileSupport> handler, const s
         return false;
     const auto index = static_cast<int32_t>(m_FileInfo.size());
     SignatureData signature{};
-    if (handler->HasSignature() && handler->GetSignature(signature) && signature.Length > 0 && signature.Length <= 255)
+    const bool inTree =
+        handler->HasSignature() && handler->GetSignature(signature) && signature.Length > 0 && signature.Length <= 255;
+    if (inTree) {
         m_SigTree.AddSignature(signature, index); // a conflict keeps the first handler
-    else
-        m_headerTests.push_back(index);
+        m_prefixes.add(0, signature.Signature, static_cast<size_t>(signature.Length));
+    }
+    if (!inTree || entry.headerBytes) {
+        HeaderTest test{index, {}};
+        if (entry.headerBytes)
+            entry.headerBytes(*handler, test.bytes);
+        else
+            test.bytes.addEveryCluster();
+        m_prefixes.merge(test.bytes);
+        m_headerTests.push_back(std::move(test));
+    }
     m_FileInfo.push_back(std::move(handler));
+    m_entries.push_back(&entry);
     return true;
 }
 
 void SuperRecover::initFileSupport(const std::vector<std::string>* types)
 {
-    for (const FileSupportEntry& entry : fileSupportTable()) {
+    initFileSupport(fileSupportTable(), types);
+}
+
+void SuperRecover::initFileSupport(const std::vector<FileSupportEntry>& table, const std::vector<std::string>* types)
+{
+    for (const FileSupportEntry& entry : table) {
         std::unique_ptr<CFileSupport> handler = entry.create();
         if (entry.prepare)
             entry.prepare(*handler);
-        addFileSupport(std::move(handler), types);
+        addFileSupport(std::move(handler), entry, types);
     }
 }
 
@@ -93,7 +113,9 @@ std::vector<std::string> SuperRecover::getSupportFileExtension() const
 void SuperRecover::uninitFileSupport()
 {
     m_headerTests.clear();
+    m_prefixes = ClusterPrefixFilter();
     m_FileInfo.clear();
+    m_entries.clear();
 }
 
 void SuperRecover::clear()
@@ -171,77 +193,81 @@ void SuperRecover::scan(const std::string& bsdName, int64_t sPoint, int64_t ePoi
 
 // The sweep
 
-void SuperRecover::ScanDisk(int64_t sPoint, int64_t ePoint, int64_t offset)
-{
-    if (m_nClusterSize == 0)
-        m_nClusterSize = 4096;
-    const int64_t window = windowSizeFor(m_BlockBytes, m_maxWindowSize);
-    m_startPoint = sPoint;
-    std::unique_ptr<CDiskMappingPointer> sweep;
-    try {
-        sweep = std::make_unique<CDiskMappingPointer>(m_disk, sPoint, window, static_cast<uint32_t>(m_nClusterSize),
-                                                      ePoint, offset);
-    } catch (const std::bad_alloc&) {
-        std::printf("【日志】[深度扫描] 内存不足\n");
-        if (delegate)
-            delegate->deepError();
-        return;
-    }
-    if (sweep->m_DiskSize == 0) {
-        // Nothing to sweep; the interface still waits for the end.
-        m_IsSearching = false;
-        if (delegate)
-            delegate->deepScanDiskComplete();
-        return;
-    }
-    m_IsSearching = true;
-    m_CurrentBlockBytes = window;
-    m_globalbegin = m_globalcount = sweep->m_WindowStart + sweep->m_Position;
-    m_globalindex = 0;
-    std::printf("【日志】[深度扫描] 开始扫描数据\n");
-    m_sweep = sweep.get();
-    while (sweep->m_WindowStart + sweep->m_Position < sweep->m_DiskSize) {
-        isPause();
-        if (sweep->m_EndLimit && sweep->m_WindowStart + sweep->m_Position > sweep->m_EndLimit)
-            break;
-        sweep->m_SavedWindowStart = sweep->m_WindowStart;
-        sweep->m_SavedPosition = sweep->m_Position;
-        sweep->m_SavedMark = sweep->m_Mark;
-        searchThread(*sweep);
-        AnalysisFileThread();
-        if (delegate)
-            delegate->deepScanRefresh();
-        // Past the end of the medium there is nothing left to read.
-        if (isStop() || sweep->m_WindowStart + sweep->m_WindowSize + sweep->m_Position >= sweep->m_DiskSize)
-            break;
-        sweep->NextWindow();
-    }
-    m_analysis.reset();
-    m_sweep = nullptr;
-    m_LostFileList.clear();
-    m_IsSearching = false;
-    std::printf("【日志】[深度扫描] 完成扫描数据\n");
-    if (delegate)
-        delegate->deepScanDiskComplete();
+// A cluster where a file may start, found by a helper thread: the handler, or kDeferred when a
+// handler analysed at once must tell (the scan thread asks it and the tests after it, in offset
+// order).
+struct SuperRecover::PieceFind {
+    int64_t b;     // in-window offset
+    int32_t index;
+    size_t test;   // for kDeferred: the header test to ask first
+};
+
+namespace {
+constexpr int32_t kDeferred = -2;
 }
 
-int32_t SuperRecover::fastGetSpecFileExt(platform::ByteView bytes) const
+// One stretch of a window, read and searched by a helper thread: the clusters at in-window
+// offsets first, first + C, ... below end, each followed by kLookAhead readable bytes.
+struct SuperRecover::Piece {
+    int64_t first = 0;
+    int64_t end = 0;
+    // The window's bytes from first on (the examined ones from position); allocated once, as
+    // fresh pages would cost the system a zero-fill for every piece.
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t capacity = 0;
+    size_t size = 0;
+    std::vector<PieceFind> finds;
+    std::future<void> searched;
+
+    platform::ByteView view(int64_t position, int64_t b) const
+    {
+        const auto at = static_cast<size_t>(position + b - first);
+        return platform::ByteView(bytes.get() + at, size - at);
+    }
+};
+
+// What a sweep keeps for its whole run.
+struct SuperRecover::Sweep {
+    int64_t cluster = 0;     // search step
+    int64_t window = 0;      // bytes per window
+    int64_t position = 0;    // the start's place in its sector: windows are examined from here
+    int64_t windowStart = 0; // the current window's first byte
+    int64_t diskSize = 0;
+    int64_t endLimit = 0;    // last cluster start that may be examined; 0 for none
+    double total = 0;        // the progress messages' total
+    std::unique_ptr<SweepWorkers> workers;
+    std::vector<Piece> ring; // the pieces out at once, reused from window to window
+};
+
+unsigned SuperRecover::sweepThreads() const
 {
-    const int32_t index = m_SigTree.FindSignature(bytes);
-    if (index >= 0 && static_cast<size_t>(index) < m_FileInfo.size())
-        return index;
-    for (const int32_t i : m_headerTests)
-        if (m_FileInfo[static_cast<size_t>(i)]->CheckHeader(bytes))
-            return i;
-    return -1;
+    if (m_sweepThreads)
+        return m_sweepThreads;
+    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxSweepThreads);
 }
 
-CDiskMappingPointer* SuperRecover::analysisReader()
+std::unique_ptr<CDiskMappingPointer> SuperRecover::newAnalysisReader(const Sweep& sweep) const
 {
-    // Made on the first hit as a copy of the sweep: it starts on the window being analysed.
-    if (!m_analysis && m_sweep) {
+    return std::make_unique<CDiskMappingPointer>(m_disk, m_startPoint, sweep.window,
+                                                 static_cast<uint32_t>(sweep.cluster), m_endPoint, 0,
+                                                 CDiskMappingPointer::Reading::OnDemand);
+}
+
+std::unique_ptr<SweepWorkers::Context> SuperRecover::newWorkerContext() const
+{
+    auto context = std::make_unique<SweepWorkers::Context>();
+    context->handlers.resize(m_FileInfo.size());
+    for (size_t i = 0; i < m_FileInfo.size(); ++i)
+        if (!m_FileInfo[i]->AnalyseAtOnce())
+            context->handlers[i] = m_entries[i]->create();
+    return context;
+}
+
+CDiskMappingPointer* SuperRecover::analysisReader(const Sweep& sweep)
+{
+    if (!m_analysis) {
         try {
-            m_analysis = std::make_unique<CDiskMappingPointer>(*m_sweep);
+            m_analysis = newAnalysisReader(sweep);
         } catch (const std::bad_alloc&) {
             std::printf("【日志】[深度扫描] 内存不足\n");
         }
@@ -249,76 +275,204 @@ CDiskMappingPointer* SuperRecover::analysisReader()
     return m_analysis.get();
 }
 
-void SuperRecover::searchThread(CDiskMappingPointer& sweep)
+void SuperRecover::ScanDisk(int64_t sPoint, int64_t ePoint, int64_t offset)
 {
-    const int64_t c = static_cast<int64_t>(m_nClusterSize);
-    const int64_t w = sweep.m_WindowSize;
-    const int64_t base = sweep.m_SavedWindowStart;
-    const int64_t position = sweep.m_SavedPosition;
-    const int64_t diskSize = sweep.m_DiskSize;
-    const int64_t endLimit = sweep.m_EndLimit;
-    const double total = std::max(0.0, double(endLimit ? endLimit : diskSize) - double(m_startPoint));
-    const unsigned char* window = sweep.m_Buffer;
-    // Clusters from here on read their look-ahead from the seam: the window's last bytes followed
-    // by the medium's next ones (zeros past its end).
-    const int64_t seamFrom = std::max<int64_t>(0, w - kLookAhead);
-    m_seamFrom = -1;
-    // The window has just been read past the caches: ask for cluster starts well ahead of use.
-    const int64_t prefetchAhead = kPrefetchClusters * c;
+    if (m_nClusterSize == 0)
+        m_nClusterSize = 4096;
+    Sweep sweep;
+    sweep.cluster = static_cast<int64_t>(m_nClusterSize);
+    sweep.window = windowSizeFor(m_BlockBytes, m_maxWindowSize);
+    const auto alignDown = [&](int64_t v) { return (v / sweep.cluster - (v % sweep.cluster < 0)) * sweep.cluster; };
+    sweep.position = sPoint - alignDown(sPoint);
+    sweep.windowStart = alignDown(sPoint) + (offset > 0 ? offset : 0);
+    sweep.endLimit = alignDown(ePoint);
+    m_startPoint = sPoint;
+    m_endPoint = ePoint;
+    platform::Geometry geometry;
+    if (platform::deviceGeometry(m_disk, geometry))
+        sweep.diskSize = static_cast<int64_t>(geometry.byteSize);
+    if (sweep.diskSize == 0) {
+        // Nothing to sweep; the interface still waits for the end.
+        m_IsSearching = false;
+        if (delegate)
+            delegate->deepScanDiskComplete();
+        return;
+    }
+    sweep.total = std::max(0.0, double(sweep.endLimit ? sweep.endLimit : sweep.diskSize) - double(sPoint));
     try {
-        int progressIn = 0;
-        for (int64_t b = 0; b < w; b += c) {
+        sweep.workers = std::make_unique<SweepWorkers>(sweepThreads(), [this] { return newWorkerContext(); });
+    } catch (const std::exception&) {
+        std::printf("【日志】[深度扫描] 内存不足\n");
+        if (delegate)
+            delegate->deepError();
+        return;
+    }
+    m_IsSearching = true;
+    m_CurrentBlockBytes = sweep.window;
+    m_globalbegin = m_globalcount = sweep.windowStart + sweep.position;
+    m_globalindex = 0;
+    std::printf("【日志】[深度扫描] 开始扫描数据\n");
+    for (; sweep.windowStart + sweep.position < sweep.diskSize; sweep.windowStart += sweep.window) {
+        isPause();
+        if (sweep.endLimit && sweep.windowStart + sweep.position > sweep.endLimit)
+            break;
+        searchThread(sweep);
+        AnalysisFileThread(sweep);
+        if (delegate)
+            delegate->deepScanRefresh();
+        // Past the end of the medium there is nothing left to read.
+        if (isStop() || sweep.windowStart + sweep.window + sweep.position >= sweep.diskSize)
+            break;
+    }
+    sweep.workers.reset();
+    m_analysis.reset();
+    m_LostFileList.clear();
+    m_IsSearching = false;
+    std::printf("【日志】[深度扫描] 完成扫描数据\n");
+    if (delegate)
+        delegate->deepScanDiskComplete();
+}
+
+int32_t SuperRecover::headerTests(platform::ByteView bytes, size_t& test, const Handlers& handlers) const
+{
+    for (; test < m_headerTests.size(); ++test) {
+        const HeaderTest& t = m_headerTests[test];
+        if (!t.bytes.passes(bytes.data()))
+            continue; // the test would answer false
+        const std::unique_ptr<CFileSupport>& handler = handlers[static_cast<size_t>(t.index)];
+        if (!handler)
+            return kDeferred;
+        if (handler->CheckHeader(bytes))
+            return t.index;
+    }
+    return -1;
+}
+
+int32_t SuperRecover::fastGetSpecFileExt(platform::ByteView bytes, const Handlers& handlers, size_t& test) const
+{
+    test = 0;
+    const int32_t index = m_SigTree.FindSignature(bytes);
+    if (index >= 0 && static_cast<size_t>(index) < m_FileInfo.size())
+        return index;
+    return headerTests(bytes, test, handlers);
+}
+
+void SuperRecover::searchPiece(const Sweep& s, Piece& piece, SweepWorkers::Context& context) const
+{
+    // The examined bytes of the piece's clusters and kLookAhead after the last; zeros past the
+    // end of the medium or where a read fails.
+    const int64_t from = s.windowStart + piece.first;
+    piece.size = static_cast<size_t>(s.position + (piece.end - piece.first) + kLookAhead);
+    if (piece.capacity < piece.size) {
+        piece.bytes.reset(new uint8_t[piece.size]);
+        piece.capacity = piece.size;
+    }
+    uint8_t* bytes = piece.bytes.get();
+    const ssize_t got = platform::preadFull(m_disk, bytes, piece.size, from);
+    const size_t kept = got > 0 ? static_cast<size_t>(got) : 0;
+    if (kept < piece.size)
+        std::memset(bytes + kept, 0, piece.size - kept);
+    piece.finds.clear();
+    const uint8_t* base = bytes + s.position - piece.first;
+    for (int64_t b = piece.first; b < piece.end; b += s.cluster) {
+        if (!m_prefixes.passes(base + b))
+            continue;
+        size_t test = 0;
+        const int32_t index = fastGetSpecFileExt(piece.view(s.position, b), context.handlers, test);
+        if (index != -1)
+            piece.finds.push_back({b, index, test});
+    }
+}
+
+bool SuperRecover::replayPiece(const Sweep& s, const Piece& piece)
+{
+    const int64_t every = kProgressClusters * s.cluster;
+    int64_t progressAt = (piece.first + every - 1) / every * every;
+    size_t f = 0;
+    for (;;) {
+        const int64_t findAt = f < piece.finds.size() ? piece.finds[f].b : INT64_MAX;
+        if (progressAt < piece.end && progressAt <= findAt) {
+            if (delegate)
+                delegate->deepScanBytes(static_cast<uint64_t>(s.windowStart + s.position + progressAt - m_startPoint),
+                                        static_cast<uint64_t>(s.total), m_LostFileList.size());
+            progressAt += every;
+            continue;
+        }
+        if (f == piece.finds.size())
+            return true;
+        const PieceFind& find = piece.finds[f++];
+        const platform::ByteView bytes = piece.view(s.position, find.b);
+        int32_t index = find.index;
+        size_t test = find.test;
+        if (index == kDeferred)
+            index = headerTests(bytes, test, m_FileInfo);
+        if (index < 0)
+            continue;
+        StorageData hit{};
+        hit.nSigID = index;
+        hit.llBase = m_globalcount;
+        hit.llOffset = find.b;
+        ++m_globalindex;
+        CFileSupport& handler = *m_FileInfo[static_cast<size_t>(index)];
+        if (handler.AnalyseAtOnce()) {
+            if (CDiskMappingPointer* analysis = analysisReader(s))
+                AnalysisFile(*analysis, hit);
+            // An analysis may take long: a stop need not wait for the end of the piece.
+            isPause();
+            if (isStop())
+                return false;
+        } else {
+            if (handler.HasHeaderSize())
+                hit.llFileSize = handler.GetSizeFromHeader(bytes);
+            m_LostFileList.push_back(hit);
+        }
+    }
+}
+
+void SuperRecover::searchThread(Sweep& s)
+{
+    // The in-window offsets of the window's clusters that lie on the medium and inside the range.
+    const int64_t examined = s.windowStart + s.position;
+    int64_t end = std::min(s.window, s.diskSize - examined);
+    if (s.endLimit)
+        end = std::min(end, s.endLimit - examined + 1);
+    const int64_t step = std::max<int64_t>(s.cluster, m_pieceBytes / s.cluster * s.cluster);
+    const int64_t pieces = end > 0 ? (end + step - 1) / step : 0;
+
+    // Pieces are handed out a few ahead of the one the scan thread reports, in a ring.
+    std::vector<Piece>& ring = s.ring;
+    if (ring.empty())
+        ring.resize(s.workers->ahead());
+    int64_t next = 0;
+    const auto handOut = [&] {
+        Piece& piece = ring[static_cast<size_t>(next) % ring.size()];
+        piece.first = next * step;
+        piece.end = std::min(piece.first + step, end);
+        piece.searched = s.workers->run<void>([this, &s, &piece](SweepWorkers::Context& c) { searchPiece(s, piece, c); });
+        ++next;
+    };
+    try {
+        while (next < pieces && next < static_cast<int64_t>(ring.size()))
+            handOut();
+        for (int64_t j = 0; j < pieces; ++j) {
             isPause();
             if (isStop())
                 break;
-            const int64_t at = base + position + b;
-            if (at >= diskSize || (endLimit && at > endLimit))
+            Piece& piece = ring[static_cast<size_t>(j) % ring.size()];
+            piece.searched.get();
+            if (!replayPiece(s, piece))
                 break;
-            if (progressIn-- == 0) {
-                progressIn = kProgressClusters - 1;
-                if (delegate)
-                    delegate->deepScanBytes(static_cast<uint64_t>(at - m_startPoint), static_cast<uint64_t>(total),
-                                            m_LostFileList.size());
-            }
-            const int64_t r = position + b; // in-window offset of the cluster
-            if (r + prefetchAhead < w)
-                __builtin_prefetch(window + r + prefetchAhead);
-            platform::ByteView bytes;
-            if (r + kLookAhead <= w) {
-                bytes = platform::ByteView(window + r, static_cast<size_t>(w - r));
-            } else {
-                if (m_seamFrom < 0) {
-                    m_seam.assign(static_cast<size_t>((w - seamFrom) + c + 2 * kLookAhead), 0);
-                    std::memcpy(m_seam.data(), window + seamFrom, static_cast<size_t>(w - seamFrom));
-                    const size_t more = m_seam.size() - static_cast<size_t>(w - seamFrom);
-                    const ssize_t got = platform::preadFull(m_disk, m_seam.data() + (w - seamFrom), more, base + w);
-                    (void)got; // a short read leaves zeros
-                    m_seamFrom = seamFrom;
-                }
-                bytes = platform::ByteView(m_seam.data(), m_seam.size()).from(static_cast<uint64_t>(r - seamFrom));
-            }
-            const int32_t index = fastGetSpecFileExt(bytes);
-            if (index < 0)
-                continue;
-            StorageData hit{};
-            hit.nSigID = index;
-            hit.llBase = m_globalcount;
-            hit.llOffset = b;
-            ++m_globalindex;
-            CFileSupport& handler = *m_FileInfo[static_cast<size_t>(index)];
-            if (handler.AnalyseAtOnce()) {
-                if (CDiskMappingPointer* analysis = analysisReader())
-                    AnalysisFile(*analysis, hit);
-            } else {
-                if (handler.HasHeaderSize())
-                    hit.llFileSize = handler.GetSizeFromHeader(bytes);
-                m_LostFileList.push_back(hit);
-            }
+            if (next < pieces)
+                handOut();
         }
     } catch (const std::exception&) {
         std::printf("【日志】恢复界面执行数据刷新\n");
     }
-    m_globalcount += w;
+    // Pieces still out finish before their buffers go.
+    for (Piece& piece : ring)
+        if (piece.searched.valid())
+            piece.searched.wait();
+    m_globalcount += s.window;
 }
 
 // Analysing hits
@@ -341,15 +495,15 @@ void SuperRecover::dataOffsetCorrect(StorageData& hit)
     hit.llOffset = 0;
 }
 
-void SuperRecover::AnalysisFile(CDiskMappingPointer& analysis, StorageData& hit)
+bool SuperRecover::analyse(CDiskMappingPointer& analysis, CFileSupport& handler, StorageData& hit) const
 {
     const int64_t start = hit.llBase + hit.llOffset;
     if (!analysis.MoveTo(start))
-        return;
+        return false;
     SUPERREC_FILEINFO info{};
     info.cbSize = 80;
-    if (!deepAnalysisFile(analysis, hit.nSigID, info))
-        return;
+    if (!handler.AnalyseFile(analysis, info))
+        return false;
     if (info.uFlags & SUPERREC_FILEINFO::FlagSize)
         hit.llFileSize = info.llFileSize;
     if (info.uFlags & SUPERREC_FILEINFO::FlagExtName) {
@@ -359,17 +513,22 @@ void SuperRecover::AnalysisFile(CDiskMappingPointer& analysis, StorageData& hit)
     if (info.uFlags & SUPERREC_FILEINFO::FlagInfo)
         std::memcpy(hit.szInfo, info.szInfo, sizeof hit.szInfo);
     if (!(info.uFlags & SUPERREC_FILEINFO::FlagValid))
-        return;
+        return false;
     hit.bValid = info.bValid;
     if (!hit.bValid)
-        return;
+        return false;
     // A file cannot run past the end of the medium: what lies on it is what can be read back.
     const int64_t diskSize = analysis.m_DiskSize;
     if (hit.llFileSize > diskSize - start)
         hit.llFileSize = diskSize - start;
     if (m_bLimitFileSize && (hit.llFileSize < m_MinFileSize || hit.llFileSize > m_MaxFileSize))
-        return;
+        return false;
     dataOffsetCorrect(hit);
+    return true;
+}
+
+void SuperRecover::report(const StorageData& hit)
+{
     if (!delegate)
         return;
     auto file = std::make_shared<DeepScanFile>();
@@ -383,40 +542,45 @@ void SuperRecover::AnalysisFile(CDiskMappingPointer& analysis, StorageData& hit)
     delegate->deepScanFile(file);
 }
 
-bool SuperRecover::inSweepWindow(int64_t start) const
+void SuperRecover::AnalysisFile(CDiskMappingPointer& analysis, StorageData& hit)
 {
-    // What MoveTo on the sweep serves without a read: a sector inside the first half.
-    const CDiskMappingPointer& s = *m_sweep;
-    const int64_t sector = s.m_SectorSize;
-    const int64_t aligned = start - start % sector;
-    return start >= s.m_WindowStart && aligned <= s.m_WindowStart + s.m_WindowSize / 2 - sector &&
-           s.m_Position < s.m_WindowSize / 2;
+    if (hit.nSigID >= 0 && static_cast<size_t>(hit.nSigID) < m_FileInfo.size() &&
+        analyse(analysis, *m_FileInfo[static_cast<size_t>(hit.nSigID)], hit))
+        report(hit);
 }
 
-void SuperRecover::AnalysisFileThread()
+void SuperRecover::AnalysisFileThread(Sweep& s)
 {
-    for (StorageData& hit : m_LostFileList) {
+    // The waiting hits are analysed a few at a time on the helper threads, each through a reader
+    // of its own; the scan thread reports them in list order.
+    std::vector<std::future<bool>> analysed(m_LostFileList.size());
+    size_t handedOut = 0;
+    const auto handOut = [&] {
+        StorageData& hit = m_LostFileList[handedOut];
+        analysed[handedOut++] = s.workers->run<bool>([this, &s, &hit](SweepWorkers::Context& c) {
+            if (!c.analysis)
+                c.analysis = newAnalysisReader(s);
+            return analyse(*c.analysis, *c.handlers[static_cast<size_t>(hit.nSigID)], hit);
+        });
+    };
+    for (size_t i = 0; i < m_LostFileList.size(); ++i) {
         isPause();
         if (isStop())
             break;
-        // A hit in the first half of the sweep's window is analysed on the window itself, which is
-        // then put back as it was (read again only when the handler moved away from it); the rest
-        // go through the analysis reader.
-        if (m_sweep && inSweepWindow(hit.llBase + hit.llOffset)) {
-            CDiskMappingPointer& s = *m_sweep;
-            const int64_t windowStart = s.m_WindowStart, position = s.m_Position, mark = s.m_Mark;
-            AnalysisFile(s, hit);
-            s.m_SavedWindowStart = windowStart;
-            s.m_SavedPosition = position;
-            s.m_SavedMark = mark;
-            s.RestoreSaved();
-            continue;
+        while (handedOut < m_LostFileList.size() && handedOut < i + s.workers->ahead())
+            handOut();
+        bool accepted = false;
+        try {
+            accepted = analysed[i].get();
+        } catch (const std::exception&) {
+            std::printf("【日志】[深度扫描] 内存不足\n");
         }
-        CDiskMappingPointer* analysis = analysisReader();
-        if (!analysis)
-            break;
-        AnalysisFile(*analysis, hit);
+        if (accepted)
+            report(m_LostFileList[i]);
     }
+    for (std::future<bool>& f : analysed)
+        if (f.valid())
+            f.wait();
     m_LostFileList.clear();
 }
 

@@ -11,8 +11,11 @@
 
 #include "DiskLib/CDiskMappingPointer.h"
 #include "file_support/common/CFileSignTree.h"
+#include "file_support/common/ClusterPrefixFilter.h"
 #include "file_support/common/CFileSupport.h"
 #include "file_support/common/FileSupportManager.h"
+#include "file_support/common/FileSupportTable.h"
+#include "file_support/common/SweepWorkers.h"
 #include "platform/RawDevice.h"
 #include "ScanLib/DeepScanDriver.h"
 #include "ScanLib/FoundFiles.h"
@@ -25,8 +28,9 @@ public:
     static constexpr int kProgressClusters = 40;
     // Bytes every lookup and header test may read after a cluster start (the signature modules'
     // header checks read up to 8 KiB).
-    static constexpr int64_t kLookAhead = 8192;
-    static constexpr int64_t kPrefetchClusters = 16;
+    static constexpr int64_t kLookAhead = ClusterPrefixFilter::kReadable;
+    // A window is read and searched in stretches of this size, several at once.
+    static constexpr int64_t kSweepPieceBytes = int64_t(1) << 20;
 
     SuperRecover();
     ~SuperRecover() override;
@@ -41,11 +45,18 @@ public:
     void setClusterSize(uint64_t size) override { m_nClusterSize = size; }
     // types: handler type names, compared exactly; nullptr keeps every handler.
     void initFileSupport(const std::vector<std::string>* types) override;
+    // The same over another table of handlers (tests); the table outlives the driver.
+    void initFileSupport(const std::vector<FileSupportEntry>& table, const std::vector<std::string>* types);
     void setBlock(int64_t blockBytes) override { m_BlockBytes = blockBytes; }
     // The disk that carries an APFS volume, from the disk records (DiskItem::wholeDiskName).
     void setWholeDiskName(const std::string& name) override { m_wholeDiskName = name; }
     // The largest sweep window; kMaxWindowSize unless a test or benchmark sweeps in smaller ones.
     void setMaxWindowSize(int64_t bytes) { m_maxWindowSize = bytes > 0 ? bytes : kMaxWindowSize; }
+    // Threads that read, search and analyse (0: one per core, at most kMaxSweepThreads), and the
+    // stretch each reads at a time; for tests and benchmarks.
+    void setSweepThreads(unsigned threads) { m_sweepThreads = threads; }
+    void setSweepPieceBytes(int64_t bytes) { m_pieceBytes = bytes > 0 ? bytes : kSweepPieceBytes; }
+    static constexpr unsigned kMaxSweepThreads = 4;
 
     // Runs the whole sweep on the calling thread (ePoint 0: to the end of the device).
     void scan(const std::string& bsdName, int64_t sPoint, int64_t ePoint, int64_t offset) override;
@@ -76,6 +87,10 @@ public:
     static int64_t windowSizeFor(int64_t blockBytes, int64_t maxWindow = kMaxWindowSize);
 
 private:
+    struct PieceFind;
+    struct Piece;
+    struct Sweep;
+
     bool isStop() const;
     bool isPause() const;
     bool open(const std::string& bsdName);
@@ -83,15 +98,29 @@ private:
     bool openHFS(const std::string& bsdName);
     void close();
     void ScanDisk(int64_t sPoint, int64_t ePoint, int64_t offset);
-    void searchThread(CDiskMappingPointer& sweep);
-    CDiskMappingPointer* analysisReader();
-    int32_t fastGetSpecFileExt(platform::ByteView bytes) const;
+    void searchThread(Sweep& sweep);
+    void searchPiece(const Sweep& sweep, Piece& piece, SweepWorkers::Context& context) const;
+    bool replayPiece(const Sweep& sweep, const Piece& piece);
+    CDiskMappingPointer* analysisReader(const Sweep& sweep);
+    std::unique_ptr<CDiskMappingPointer> newAnalysisReader(const Sweep& sweep) const;
+    std::unique_ptr<SweepWorkers::Context> newWorkerContext() const;
+    unsigned sweepThreads() const;
+    // The handler for a cluster, or -1: the tree, then the header tests from test on, each only
+    // where its declared bytes allow, asked of the given handler objects. A helper thread has no
+    // handlers analysed at once (their tests depend on earlier hits): it answers kDeferred where
+    // such a test is due, test naming it, and the scan thread goes on from there in offset order.
+    using Handlers = std::vector<std::unique_ptr<CFileSupport>>;
+    int32_t fastGetSpecFileExt(platform::ByteView bytes, const Handlers& handlers, size_t& test) const;
+    int32_t headerTests(platform::ByteView bytes, size_t& test, const Handlers& handlers) const;
     void AnalysisFile(CDiskMappingPointer& analysis, StorageData& hit);
-    void AnalysisFileThread();
-    bool inSweepWindow(int64_t start) const;
+    // Analyses one hit through a handler; true when it is to be reported.
+    bool analyse(CDiskMappingPointer& analysis, CFileSupport& handler, StorageData& hit) const;
+    void report(const StorageData& hit);
+    void AnalysisFileThread(Sweep& sweep);
     bool deepAnalysisFile(CDiskMappingPointer& analysis, int32_t sigId, SUPERREC_FILEINFO& info);
     static void dataOffsetCorrect(StorageData& hit);
-    bool addFileSupport(std::unique_ptr<CFileSupport> handler, const std::vector<std::string>* types);
+    bool addFileSupport(std::unique_ptr<CFileSupport> handler, const FileSupportEntry& entry,
+                        const std::vector<std::string>* types);
     void uninitFileSupport();
     void clear();
 
@@ -121,17 +150,24 @@ private:
     CFileSignTree m_SigTree;
     std::vector<std::unique_ptr<CFileSupport>> m_FileInfo;
     std::vector<StorageData> m_LostFileList;
-    // Handlers without a tree signature: only they have header tests of their own (a handler
-    // with a signature answers CheckHeader with the base's false).
-    std::vector<int32_t> m_headerTests;
-    CDiskMappingPointer* m_sweep = nullptr;
-    std::unique_ptr<CDiskMappingPointer> m_analysis; // hits are analysed through it, never the sweep
+    // Where each kept handler came from, so helper threads can make handlers of their own.
+    std::vector<const FileSupportEntry*> m_entries;
+    // Handlers asked through their header test, in order (those without a tree signature, and
+    // those that declare header bytes), each with the bytes a cluster must hold for its test.
+    struct HeaderTest {
+        int32_t index;
+        ClusterPrefixFilter bytes;
+    };
+    std::vector<HeaderTest> m_headerTests;
+    // Clusters that may start a file of any kept handler: the others cost one look-up.
+    ClusterPrefixFilter m_prefixes;
+    std::unique_ptr<CDiskMappingPointer> m_analysis; // the scan thread's, for hits analysed at once
 
     uint64_t m_volumeType = 0;
     std::string m_wholeDiskName;
     int64_t m_maxWindowSize = kMaxWindowSize;
     int64_t m_startPoint = 0;
-    // Bytes around the end of the current window, so lookups near it read the medium's next bytes.
-    std::vector<uint8_t> m_seam;
-    int64_t m_seamFrom = -1;
+    int64_t m_endPoint = 0;
+    unsigned m_sweepThreads = 0;
+    int64_t m_pieceBytes = kSweepPieceBytes;
 };

@@ -31,7 +31,7 @@ bool CFileBmpSupport::AnalyseFile(CDiskMappingPointer& reader, SUPERREC_FILEINFO
 {
     info.uFlags |= SUPERREC_FILEINFO::FlagExtName;
     copyName(info.szExtName, "bmp");
-    if (headerPasses(viewedBytes(reader))) {
+    if (headerPasses(viewedBytes(reader, 18))) {
         info.uFlags |= SUPERREC_FILEINFO::FlagValid;
         info.bValid = true;
     }

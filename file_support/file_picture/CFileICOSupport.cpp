@@ -12,10 +12,11 @@ bool CFileICOSupport::GetSignature(SignatureData& out)
 
 bool CFileICOSupport::AnalyseFile(CDiskMappingPointer& reader, SUPERREC_FILEINFO& info)
 {
-    const platform::ByteView v = viewedBytes(reader);
-    if (!v.has(0, 22) || v.le16(0) != 0 || v.le16(2) != 1)
+    const platform::ByteView head = viewedBytes(reader, 22);
+    if (!head.has(0, 22) || head.le16(0) != 0 || head.le16(2) != 1)
         return false;
-    const int64_t count = v.le16(4);
+    const int64_t count = head.le16(4);
+    const platform::ByteView v = viewedBytes(reader, 6 + 16 * std::max<int64_t>(count, 1));
     const int64_t directoryEnd = 16 * count + 6;
     const uint8_t reserved = v.u8(9);
     if ((reserved != 0 && reserved != 0xFF) || v.le16(10) > 1 || v.u8(6) != v.u8(7))

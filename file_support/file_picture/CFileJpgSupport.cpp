@@ -13,6 +13,7 @@ using platform::ByteView;
 constexpr int64_t kZeroCheckFrom = 8388609; // past 8 MiB, four zeros at a check point end the scan
 constexpr int64_t kZeroCheckStep = 508;
 constexpr int64_t kSector = 512;
+constexpr int64_t kSegmentReach = 2 + 65535 + 16; // marker, the longest segment, a little after
 
 // The first check point at or after x: offsets whose place in their stretch is a non-zero
 // multiple of 508.
@@ -143,14 +144,17 @@ bool CFileJpgSupport::GetSignature(SignatureData& out)
 
 bool CFileJpgSupport::AnalyseFile(CDiskMappingPointer& reader, SUPERREC_FILEINFO& info)
 {
-    const ByteView v = viewedBytes(reader);
+    // The header's bytes up to a segment at p and all it may hold (a length field reaches 65,535
+    // bytes on); what lies past the reader's guarantee reads as zeros.
+    const auto upTo = [&](int64_t p) { return viewedBytes(reader, p + kSegmentReach); };
     // A motion-JPEG frame, or a bare JFIF 1.01 header with no density: not a picture of its own.
-    if (v.equals(0, kAvi1, sizeof kAvi1) || v.equals(0, kBareJfif, sizeof kBareJfif))
+    if (upTo(0).equals(0, kAvi1, sizeof kAvi1) || upTo(0).equals(0, kBareJfif, sizeof kBareJfif))
         return false;
 
     // The baseline frame's size: small JFIF pictures are embedded thumbnails.
     int64_t height = 0, width = 0;
-    for (int64_t p = 2; v.u8(p) == 0xFF && p + 8 < kHeaderCap;) {
+    for (int64_t p = 2; upTo(p).u8(p) == 0xFF && p + 8 < kHeaderCap;) {
+        const ByteView v = upTo(p);
         const uint8_t m = v.u8(p + 1);
         if (m == 0xFF) {
             p += 1;
@@ -162,14 +166,15 @@ bool CFileJpgSupport::AnalyseFile(CDiskMappingPointer& reader, SUPERREC_FILEINFO
             p += 2 + int64_t(v.be16(p + 2));
         }
     }
-    if (v.u8(3) == 0xE0 && height >= 1 && height <= 47 && width >= 1 && width <= 47)
+    if (upTo(0).u8(3) == 0xE0 && height >= 1 && height <= 47 && width >= 1 && width <= 47)
         return false;
 
     // Every segment before the first scan must be one a picture carries.
     int64_t p = 2;
-    while (v.u8(p) == 0xFF) {
+    while (upTo(p).u8(p) == 0xFF) {
         if (p + 4 >= kHeaderCap)
             break;
+        const ByteView v = upTo(p);
         const uint8_t c = v.u8(p + 1);
         if (c == 0xFF) {
             p += 1;
@@ -183,7 +188,7 @@ bool CFileJpgSupport::AnalyseFile(CDiskMappingPointer& reader, SUPERREC_FILEINFO
             return false;
         p += 2 + int64_t(v.be16(p + 2));
     }
-    if (v.u8(p + 1) != 0xDA)
+    if (upTo(p).u8(p + 1) != 0xDA)
         return false;
 
     ReaderCursor cur(reader);

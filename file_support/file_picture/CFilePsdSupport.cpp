@@ -13,7 +13,7 @@ bool CFilePsdSupport::AnalyseFile(CDiskMappingPointer& reader, SUPERREC_FILEINFO
 {
     info.uFlags = 0;
     info.bValid = false;
-    const platform::ByteView h = viewedBytes(reader);
+    const platform::ByteView h = viewedBytes(reader, 26);
     if (!h.has(0, 26))
         return false;
     const char* ext = nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "file_support/common/CFileSupport.h"
+#include "file_support/common/ClusterPrefixFilter.h"
 
 // What the six share: no preview, no immediate analysis, and QueryFlagB true.
 class CPictureSupport : public CFileSupport {
@@ -49,6 +50,8 @@ public:
     void GetTypeName(char name[21]) override { copyName(name, "FILE_TYPE_GIF"); }
     bool CheckHeader(platform::ByteView header) override;
     bool AnalyseFile(CDiskMappingPointer& reader, SUPERREC_FILEINFO& info) override;
+    // What CheckHeader looks for first, for the sweep's filter.
+    static void HeaderBytes(CFileSupport&, ClusterPrefixFilter& out) { out.add(0, "GIF8", 4); }
 };
 
 class CFileBmpSupport : public CPictureSupport {

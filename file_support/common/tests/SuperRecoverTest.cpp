@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "file_support/common/FileSupportTable.h"
 #include "file_support/common/SuperRecover.h"
 #include "platform/InterfaceHooks.h"
 #include "platform/RawDevice.h"
@@ -606,6 +608,278 @@ TEST_F(SyntheticMedium, PreviewsAndThumbnailsOfPictures)
     EXPECT_EQ(hooks.lastEdge, 0);
     f.Extname = "bin";
     EXPECT_FALSE(s.getPreview(f));
+}
+
+// Every message of a sweep in the order sent, to compare sweeps made in different ways.
+struct Transcript : SuperRecoverDelegate {
+    std::vector<std::string> lines;
+    std::function<void(Transcript&)> onProgress;
+    void deepScanBytes(uint64_t done, uint64_t total, uint64_t waiting) override
+    {
+        lines.push_back("bytes " + std::to_string(done) + "/" + std::to_string(total) + " " + std::to_string(waiting));
+        if (onProgress)
+            onProgress(*this);
+    }
+    void deepScanFile(const DeepScanFilePtr& f) override
+    {
+        lines.push_back("file " + std::to_string(f->Base) + "+" + std::to_string(f->Offset) + " " +
+                        std::to_string(f->FileSize) + " " + f->Extname);
+    }
+    void deepScanRefresh() override { lines.push_back("refresh"); }
+    void deepScanDiskComplete() override { lines.push_back("complete"); }
+    void deepError() override { lines.push_back("error"); }
+    size_t count(const std::string& prefix) const
+    {
+        return size_t(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+    }
+};
+
+struct SweepWay {
+    unsigned threads;
+    int64_t piece, window;
+};
+
+std::vector<std::string> transcript(const std::string& name, const SweepWay& way, int64_t start = 0, int64_t end = 0,
+                                    const std::vector<FileSupportEntry>* table = nullptr, ScanManagerDelegate* flags = nullptr)
+{
+    Transcript t;
+    SuperRecover s;
+    s.setDelegate(&t);
+    s.setScanManagerDelegate(flags);
+    s.setClusterSize(512);
+    if (table)
+        s.initFileSupport(*table, nullptr);
+    else
+        s.initFileSupport(nullptr);
+    s.setBlock(512);
+    s.setMaxWindowSize(way.window);
+    s.setSweepThreads(way.threads);
+    s.setSweepPieceBytes(way.piece);
+    s.scan(name, start, end, 0);
+    return t.lines;
+}
+
+// Helper threads, stretch sizes and window sizes change how a medium is read, never what is
+// reported or in which order: the same messages with one thread in whole windows.
+TEST_F(DeepScanImage, ThreadsAndStretchesReportTheSameAsOneThread)
+{
+    const SweepWay ways[] = {
+        {1, 1 << 20, 1 << 20}, {8, 1 << 20, 1 << 20}, {4, 4096, 1 << 20},
+        {3, 5 * 512, 1 << 20}, {6, 64 << 10, 3 << 19}, {2, 1 << 20, SuperRecover::kMaxWindowSize},
+    };
+    // From the start, and from inside a sector (whose clusters meet no picture's first byte).
+    for (const int64_t start : {int64_t(0), int64_t(1000)}) {
+        const std::vector<std::string> one = transcript("deepscanimg", {1, 1 << 20, 1 << 20}, start);
+        ASSERT_EQ(std::count(one.begin(), one.end(), "complete"), 1);
+        size_t files = 0;
+        for (const auto& l : one)
+            files += l.rfind("file ", 0) == 0;
+        EXPECT_EQ(files, start ? 0 : m_expected.size());
+        for (const SweepWay& way : ways) {
+            if (way.window != 1 << 20)
+                continue;
+            EXPECT_EQ(transcript("deepscanimg", way, start), one) << way.threads << " threads, stretch " << way.piece;
+        }
+    }
+    // Other windows send other progress and refreshes, but every way of one window agrees.
+    for (const int64_t window : {int64_t(3) << 19, SuperRecover::kMaxWindowSize}) {
+        const std::vector<std::string> one = transcript("deepscanimg", {1, 1 << 20, window});
+        for (const SweepWay& way : ways)
+            EXPECT_EQ(transcript("deepscanimg", {way.threads, way.piece, window}), one) << way.threads << " threads";
+    }
+}
+
+TEST_F(DeepScanImage, StopWithHelperThreadsEndsWithinAStretch)
+{
+    Flags flags;
+    Transcript t;
+    size_t stoppedAt = 0;
+    t.onProgress = [&](Transcript& tr) {
+        if (tr.count("bytes") == 3 && !flags.stop) {
+            flags.stop = true;
+            stoppedAt = tr.lines.size();
+        }
+    };
+    SuperRecover s;
+    s.setDelegate(&t);
+    s.setScanManagerDelegate(&flags);
+    s.setClusterSize(512);
+    s.initFileSupport(nullptr);
+    s.setBlock(512);
+    s.setMaxWindowSize(1 << 20);
+    s.setSweepThreads(4);
+    s.setSweepPieceBytes(64 << 10);
+    s.scan("deepscanimg", 0, 0, 0);
+    ASSERT_GT(stoppedAt, 0u);
+    // The stretch being reported is finished (64 KiB: at most four progress messages), then the
+    // window's waiting hits are dropped and the sweep ends.
+    const std::vector<std::string> after(t.lines.begin() + long(stoppedAt), t.lines.end());
+    EXPECT_EQ(after.back(), "complete");
+    EXPECT_EQ(std::count(after.begin(), after.end(), "refresh"), 1);
+    EXPECT_LE(t.count("bytes"), 3u + 4u);
+    EXPECT_EQ(t.count("file"), 0u);
+}
+
+// Handlers of a test table, to see what the sweep asks of whom.
+struct Calls {
+    static inline std::atomic<int> anyTests{0}, declaredTests{0};
+    static inline std::mutex lock;
+    static inline std::vector<std::pair<std::thread::id, uint8_t>> statefulTests;
+    static inline int lastAccepted = 0;
+    static void reset()
+    {
+        anyTests = 0;
+        declaredTests = 0;
+        std::lock_guard<std::mutex> g(lock);
+        statefulTests.clear();
+        lastAccepted = 0;
+    }
+};
+
+class FakeHandler : public CFileSupport {
+public:
+    bool HasHeaderSize() override { return false; }
+    bool HasSignature() override { return false; }
+    bool QueryFlagA() override { return false; }
+    bool QueryFlagB() override { return false; }
+    int64_t GetSizeFromHeader(platform::ByteView) override { return 0; }
+    bool GetPreviewFromDisk(CDiskMappingPointer&, uint64_t, std::vector<uint8_t>&) override { return false; }
+    bool AnalyseAtOnce() override { return false; }
+    bool AnalyseFile(CDiskMappingPointer& reader, SUPERREC_FILEINFO& info) override
+    {
+        const platform::ByteView v = viewedBytes(reader, 8);
+        return accept(info, 512 + v.u8(4), ext());
+    }
+    void GetTypeName(char name[21]) override { copyName(name, type()); }
+    virtual const char* type() = 0;
+    virtual const char* ext() = 0;
+};
+
+struct TreeHandler : FakeHandler {
+    bool HasSignature() override { return true; }
+    bool GetSignature(SignatureData& s) override
+    {
+        std::memcpy(s.Signature, "TREE", 4);
+        s.Length = 4;
+        return true;
+    }
+    const char* type() override { return "T_TREE"; }
+    const char* ext() override { return "tree"; }
+};
+
+// A header test that declares its first bytes: it is asked only where a cluster begins "HD".
+struct DeclaredHandler : FakeHandler {
+    bool CheckHeader(platform::ByteView h) override
+    {
+        ++Calls::declaredTests;
+        return h.equals(0, "HDRT", 4);
+    }
+    static void bytes(CFileSupport&, ClusterPrefixFilter& out) { out.add(0, "HD", 2); }
+    const char* type() override { return "T_DECL"; }
+    const char* ext() override { return "decl"; }
+};
+
+// A header test that declares nothing: it sees every cluster the tree leaves.
+struct AnyHandler : FakeHandler {
+    bool CheckHeader(platform::ByteView h) override
+    {
+        ++Calls::anyTests;
+        return h.equals(1, "ANY", 3);
+    }
+    const char* type() override { return "T_ANY"; }
+    const char* ext() override { return "any"; }
+};
+
+// Analysed at once, and its header test depends on the last hit it accepted: it takes a "STAT"
+// cluster only when the number after it is larger than the last one taken.
+struct StatefulHandler : FakeHandler {
+    bool AnalyseAtOnce() override { return true; }
+    bool CheckHeader(platform::ByteView h) override
+    {
+        if (!h.equals(0, "STAT", 4))
+            return false;
+        std::lock_guard<std::mutex> g(Calls::lock);
+        Calls::statefulTests.emplace_back(std::this_thread::get_id(), h.u8(4));
+        return h.u8(4) > Calls::lastAccepted;
+    }
+    bool AnalyseFile(CDiskMappingPointer& reader, SUPERREC_FILEINFO& info) override
+    {
+        Calls::lastAccepted = viewedBytes(reader, 8).u8(4);
+        return FakeHandler::AnalyseFile(reader, info);
+    }
+    static void bytes(CFileSupport&, ClusterPrefixFilter& out) { out.add(0, "ST", 2); }
+    const char* type() override { return "T_STATE"; }
+    const char* ext() override { return "state"; }
+};
+
+const std::vector<FileSupportEntry>& fakeTable()
+{
+    static const std::vector<FileSupportEntry> table = {
+        {createFileSupport<TreeHandler>},
+        {createFileSupport<DeclaredHandler>, nullptr, DeclaredHandler::bytes},
+        {createFileSupport<StatefulHandler>, nullptr, StatefulHandler::bytes},
+        {createFileSupport<AnyHandler>},
+    };
+    return table;
+}
+
+TEST_F(SyntheticMedium, EveryHandlerSeesItsCandidatesAndStatefulTestsRunInOrderOnTheScanThread)
+{
+    // Files of each fake kind, decoys that pass the filter but not the tests, and "STAT" numbers
+    // that a test asked out of order would take differently.
+    std::vector<std::pair<uint64_t, Bytes>> pieces;
+    auto put = [&](uint64_t cluster, std::string text, uint8_t n) {
+        Bytes b(text.begin(), text.end());
+        b.push_back(n);
+        pieces.emplace_back(cluster * 512, b);
+    };
+    const uint8_t numbers[] = {1, 3, 2, 4, 9, 5, 10, 11, 7, 12};
+    for (int i = 0; i < 10; ++i) {
+        put(10 + 300 * i, "TREE", 1);
+        put(20 + 300 * i, "HDRT", 2);
+        put(30 + 300 * i, "HDxx", 3);
+        put(40 + 300 * i, "xANY", 4);
+        put(50 + 300 * i, "STAT", numbers[i]);
+        put(60 + 300 * i, "STxx", 5);
+        put(127 + 300 * i, "STAT", numbers[(i + 5) % 10]); // at the end of a 64 KiB stretch
+        put(128 + 300 * i, "TREE", 6);                     // at the start of the next
+    }
+    const uint64_t clusters = 3000;
+    medium("fakes", clusters * 512, pieces);
+    const SweepWay ways[] = {{1, 1 << 20, 1 << 20}, {4, 64 << 10, 1 << 20}, {8, 512, 512 << 10}, {3, 4608, 1 << 20}};
+    std::vector<std::string> first;
+    std::thread::id scanThread;
+    for (const SweepWay& way : ways) {
+        Calls::reset();
+        std::vector<std::string> lines;
+        std::thread scan([&] {
+            scanThread = std::this_thread::get_id();
+            lines = transcript("fakes", way, 0, 0, &fakeTable());
+        });
+        scan.join();
+        std::vector<std::string> files;
+        for (const auto& l : lines)
+            if (l.rfind("file ", 0) == 0)
+                files.push_back(l.substr(l.rfind(' ') + 1));
+        EXPECT_EQ(std::count(files.begin(), files.end(), "tree"), 20);
+        EXPECT_EQ(std::count(files.begin(), files.end(), "decl"), 10);
+        EXPECT_EQ(std::count(files.begin(), files.end(), "any"), 10);
+        // Taken in offset order: numbers larger than every earlier one taken (1, 5, 10, 11, 12).
+        EXPECT_EQ(std::count(files.begin(), files.end(), "state"), 5) << way.threads;
+        // The declared test sees only clusters beginning "HD"; the undeclared one every cluster
+        // the tree, the declared test and the stateful one left.
+        EXPECT_EQ(Calls::declaredTests, 20);
+        EXPECT_EQ(Calls::anyTests, int(clusters - 20 - 10 - 5));
+        // The stateful test: only "ST" clusters, on the scan thread, in offset order.
+        std::lock_guard<std::mutex> g(Calls::lock);
+        EXPECT_EQ(Calls::statefulTests.size(), 20u);
+        for (const auto& [thread, n] : Calls::statefulTests)
+            EXPECT_EQ(thread, scanThread);
+        if (first.empty())
+            first = lines;
+        else if (way.window == 1 << 20)
+            EXPECT_EQ(lines, first) << way.threads << " threads, stretch " << way.piece;
+    }
 }
 
 } // namespace
