@@ -39,7 +39,7 @@ const std::vector<FileSupportEntry>& fileSupportTable()
         {createFileSupport<CFilePDFSupport>},
         {createFileSupport<CFileExeSupport>},
         {createFileSupport<CFileOfficeSupport>},
-        {createFileSupport<CFileOtherSupport>, CFileOtherSupport::prepare},
+        {createFileSupport<CFileOtherSupport>, CFileOtherSupport::prepare, CFileOtherSupport::HeaderBytes},
     };
     return table;
 }

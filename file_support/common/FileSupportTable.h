@@ -8,8 +8,9 @@
 #include "file_support/common/ClusterPrefixFilter.h"
 
 struct FileSupportEntry {
-    // The sweep's helper threads make handlers of their own through create alone (not for
-    // handlers analysed at once), so prepare must not set up what their tests or analyses need.
+    // The sweep's helper threads make handlers of their own through create alone, and ask their
+    // header tests, header sizes and (unless analysed at once) analyses on several threads at
+    // once: those answer from the bytes, and prepare sets up only state shared by every object.
     std::unique_ptr<CFileSupport> (*create)();
     // Run right after creation, before the handler is offered to the type filter; the
     // signature-module adapter rebuilds its engine here, kept or not.

@@ -193,18 +193,11 @@ void SuperRecover::scan(const std::string& bsdName, int64_t sPoint, int64_t ePoi
 
 // The sweep
 
-// A cluster where a file may start, found by a helper thread: the handler, or kDeferred when a
-// handler analysed at once must tell (the scan thread asks it and the tests after it, in offset
-// order).
+// A cluster where a file may start, found by a helper thread, and the handler that claims it.
 struct SuperRecover::PieceFind {
-    int64_t b;     // in-window offset
+    int64_t b; // in-window offset
     int32_t index;
-    size_t test;   // for kDeferred: the header test to ask first
 };
-
-namespace {
-constexpr int32_t kDeferred = -2;
-}
 
 // One stretch of a window, read and searched by a helper thread: the clusters at in-window
 // offsets first, first + C, ... below end, each followed by kLookAhead readable bytes.
@@ -256,10 +249,8 @@ std::unique_ptr<CDiskMappingPointer> SuperRecover::newAnalysisReader(const Sweep
 std::unique_ptr<SweepWorkers::Context> SuperRecover::newWorkerContext() const
 {
     auto context = std::make_unique<SweepWorkers::Context>();
-    context->handlers.resize(m_FileInfo.size());
-    for (size_t i = 0; i < m_FileInfo.size(); ++i)
-        if (!m_FileInfo[i]->AnalyseAtOnce())
-            context->handlers[i] = m_entries[i]->create();
+    for (const FileSupportEntry* entry : m_entries)
+        context->handlers.push_back(entry->create());
     return context;
 }
 
@@ -333,28 +324,15 @@ void SuperRecover::ScanDisk(int64_t sPoint, int64_t ePoint, int64_t offset)
         delegate->deepScanDiskComplete();
 }
 
-int32_t SuperRecover::headerTests(platform::ByteView bytes, size_t& test, const Handlers& handlers) const
+int32_t SuperRecover::fastGetSpecFileExt(platform::ByteView bytes, const Handlers& handlers) const
 {
-    for (; test < m_headerTests.size(); ++test) {
-        const HeaderTest& t = m_headerTests[test];
-        if (!t.bytes.passes(bytes.data()))
-            continue; // the test would answer false
-        const std::unique_ptr<CFileSupport>& handler = handlers[static_cast<size_t>(t.index)];
-        if (!handler)
-            return kDeferred;
-        if (handler->CheckHeader(bytes))
-            return t.index;
-    }
-    return -1;
-}
-
-int32_t SuperRecover::fastGetSpecFileExt(platform::ByteView bytes, const Handlers& handlers, size_t& test) const
-{
-    test = 0;
     const int32_t index = m_SigTree.FindSignature(bytes);
     if (index >= 0 && static_cast<size_t>(index) < m_FileInfo.size())
         return index;
-    return headerTests(bytes, test, handlers);
+    for (const HeaderTest& test : m_headerTests)
+        if (test.bytes.passes(bytes.data()) && handlers[static_cast<size_t>(test.index)]->CheckHeader(bytes))
+            return test.index;
+    return -1;
 }
 
 void SuperRecover::searchPiece(const Sweep& s, Piece& piece, SweepWorkers::Context& context) const
@@ -377,10 +355,9 @@ void SuperRecover::searchPiece(const Sweep& s, Piece& piece, SweepWorkers::Conte
     for (int64_t b = piece.first; b < piece.end; b += s.cluster) {
         if (!m_prefixes.passes(base + b))
             continue;
-        size_t test = 0;
-        const int32_t index = fastGetSpecFileExt(piece.view(s.position, b), context.handlers, test);
-        if (index != -1)
-            piece.finds.push_back({b, index, test});
+        const int32_t index = fastGetSpecFileExt(piece.view(s.position, b), context.handlers);
+        if (index >= 0)
+            piece.finds.push_back({b, index});
     }
 }
 
@@ -401,19 +378,12 @@ bool SuperRecover::replayPiece(const Sweep& s, const Piece& piece)
         if (f == piece.finds.size())
             return true;
         const PieceFind& find = piece.finds[f++];
-        const platform::ByteView bytes = piece.view(s.position, find.b);
-        int32_t index = find.index;
-        size_t test = find.test;
-        if (index == kDeferred)
-            index = headerTests(bytes, test, m_FileInfo);
-        if (index < 0)
-            continue;
         StorageData hit{};
-        hit.nSigID = index;
+        hit.nSigID = find.index;
         hit.llBase = m_globalcount;
         hit.llOffset = find.b;
         ++m_globalindex;
-        CFileSupport& handler = *m_FileInfo[static_cast<size_t>(index)];
+        CFileSupport& handler = *m_FileInfo[static_cast<size_t>(find.index)];
         if (handler.AnalyseAtOnce()) {
             if (CDiskMappingPointer* analysis = analysisReader(s))
                 AnalysisFile(*analysis, hit);
@@ -423,7 +393,7 @@ bool SuperRecover::replayPiece(const Sweep& s, const Piece& piece)
                 return false;
         } else {
             if (handler.HasHeaderSize())
-                hit.llFileSize = handler.GetSizeFromHeader(bytes);
+                hit.llFileSize = handler.GetSizeFromHeader(piece.view(s.position, find.b));
             m_LostFileList.push_back(hit);
         }
     }

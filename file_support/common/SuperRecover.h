@@ -105,13 +105,10 @@ private:
     std::unique_ptr<CDiskMappingPointer> newAnalysisReader(const Sweep& sweep) const;
     std::unique_ptr<SweepWorkers::Context> newWorkerContext() const;
     unsigned sweepThreads() const;
-    // The handler for a cluster, or -1: the tree, then the header tests from test on, each only
-    // where its declared bytes allow, asked of the given handler objects. A helper thread has no
-    // handlers analysed at once (their tests depend on earlier hits): it answers kDeferred where
-    // such a test is due, test naming it, and the scan thread goes on from there in offset order.
+    // The handler for a cluster, or -1: the tree, then the header tests in order, each only where
+    // its declared bytes allow, asked of the given handler objects (a helper thread's own).
     using Handlers = std::vector<std::unique_ptr<CFileSupport>>;
-    int32_t fastGetSpecFileExt(platform::ByteView bytes, const Handlers& handlers, size_t& test) const;
-    int32_t headerTests(platform::ByteView bytes, size_t& test, const Handlers& handlers) const;
+    int32_t fastGetSpecFileExt(platform::ByteView bytes, const Handlers& handlers) const;
     void AnalysisFile(CDiskMappingPointer& analysis, StorageData& hit);
     // Analyses one hit through a handler; true when it is to be reported.
     bool analyse(CDiskMappingPointer& analysis, CFileSupport& handler, StorageData& hit) const;

@@ -18,8 +18,8 @@ class SweepWorkers {
 public:
     // What one task works with; a context serves one task at a time.
     struct Context {
-        // Copies of the driver's kept handlers, by the same index; empty where a handler is
-        // analysed at once (those carry state and stay on the scan thread).
+        // Handlers of its own, by the driver's index: header tests, header sizes and the analyses
+        // of waiting hits run on them (hits analysed at once are analysed on the scan thread).
         std::vector<std::unique_ptr<CFileSupport>> handlers;
         // An on-demand reader, made by the first task that analyses a hit.
         std::unique_ptr<CDiskMappingPointer> analysis;

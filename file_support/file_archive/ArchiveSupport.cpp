@@ -246,7 +246,7 @@ bool CFileCabSupport::AnalyseFile(CDiskMappingPointer& reader, SUPERREC_FILEINFO
 {
     info.uFlags = 0;
     info.bValid = false;
-    const ByteView h = viewedBytes(reader);
+    const ByteView h = viewedBytes(reader, 32);
     if (!h.has(0, 32) || !cabHeaderPasses(h))
         return false;
     return accept(info, h.le32(8), "cab");
@@ -333,7 +333,7 @@ bool CFileISOSupport::GetSignature(SignatureData& out)
 
 bool CFileISOSupport::AnalyseFile(CDiskMappingPointer& reader, SUPERREC_FILEINFO& info)
 {
-    const ByteView p = viewedBytes(reader);
+    const ByteView p = viewedBytes(reader, 132);
     if (!p.has(0, 132) || p.le32(80) != p.be32(84) || p.le16(128) != p.be16(130))
         return false;
     const int64_t size = int64_t(p.le32(80)) * p.le16(128);

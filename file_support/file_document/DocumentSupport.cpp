@@ -213,7 +213,7 @@ bool CFileOutlookSupport::CheckHeader(platform::ByteView header)
 
 bool CFileOutlookSupport::AnalyseFile(CDiskMappingPointer& reader, SUPERREC_FILEINFO& info)
 {
-    const ByteView h = viewedBytes(reader);
+    const ByteView h = viewedBytes(reader, 192);
     if (!h.has(0, 192))
         return false;
     if (h.u8(0) == 0xCF) {

@@ -214,7 +214,7 @@ bool CFileRiffSupport::GetSignature(SignatureData& out)
 
 bool CFileRiffSupport::AnalyseFile(CDiskMappingPointer& reader, SUPERREC_FILEINFO& info)
 {
-    const ByteView h = viewedBytes(reader);
+    const ByteView h = viewedBytes(reader, 12);
     if (!h.has(0, 12))
         return false;
     const char* ext = h.equals(8, "WAVE", 4) ? "wav" : h.equals(8, "AVI ", 4) ? "avi" : h.equals(8, "WEBP", 4) ? "webp" : "riff";
@@ -298,7 +298,7 @@ bool CFileSwfSupport::CheckHeader(platform::ByteView header)
 
 bool CFileSwfSupport::AnalyseFile(CDiskMappingPointer& reader, SUPERREC_FILEINFO& info)
 {
-    const ByteView h = viewedBytes(reader);
+    const ByteView h = viewedBytes(reader, 8 + 504); // the header and what the rectangle needs of the body
     if (!h.has(0, 9) || h.le32(4) <= 8)
         return false;
     const uint8_t version = h.u8(3);

@@ -9,6 +9,7 @@
 
 namespace {
 
+constexpr uint32_t kLookedUpOffsets = 256; // the index looks up no group at a larger offset
 std::mutex g_lock;
 // The record of the last accepted header, with the state of its data check.
 file_recovery carve_current_record;
@@ -36,8 +37,10 @@ platform::ByteView mediumBytes(CDiskMappingPointer& r, int64_t at, size_t len, u
     auto inWindow = [&] { return at >= r.m_WindowStart && end <= r.m_WindowStart + r.m_WindowSize; };
     if (!inWindow() && end > r.m_WindowStart + r.m_WindowSize && at >= 0 && at < r.m_DiskSize)
         r.MoveTo(at);
-    if (inWindow())
+    if (inWindow()) {
+        r.Fill(at - r.m_WindowStart, static_cast<int64_t>(len)); // an on-demand reader reads them now
         return platform::ByteView(r.m_Buffer + (at - r.m_WindowStart), len);
+    }
     std::memset(scratch, 0, len);
     const int64_t from = std::max<int64_t>(at, 0);
     const int64_t to = std::min(end, r.m_DiskSize);
@@ -45,6 +48,7 @@ platform::ByteView mediumBytes(CDiskMappingPointer& r, int64_t at, size_t len, u
     for (int64_t p = from; p < to;) {
         if (p >= ws && p < we) {
             const int64_t n = std::min(to, we) - p;
+            r.Fill(p - ws, n);
             std::memcpy(scratch + (p - at), r.m_Buffer + (p - ws), static_cast<size_t>(n));
             p += n;
         } else {
@@ -100,6 +104,30 @@ void CFileOtherSupport::Init(const format_list_entry* list)
     carve_current_record.block_size = 512;
     g_extentStart = g_extentEnd = 0;
     carve_build_header_index(list);
+}
+
+void CFileOtherSupport::HeaderBytes(CFileSupport&, ClusterPrefixFilter& out)
+{
+    const std::vector<header_check_entry>& entries = carve_index_entries();
+    for (const header_check_group& g : carve_index_groups()) {
+        if (g.offset >= kLookedUpOffsets)
+            continue;
+        for (uint32_t b = 0; b < 256; ++b) {
+            if (!(g.present[b / 64] & (uint64_t(1) << (b % 64))))
+                continue;
+            const uint8_t first = static_cast<uint8_t>(b);
+            bool everySecond = g.offset != 0;
+            for (uint32_t i = g.begin[b]; i < g.begin[b + 1] && !everySecond; ++i) {
+                const header_check_entry& e = entries[i];
+                if (e.offset == 0 && e.value.size() >= 2 && uint8_t(e.value[0]) == first)
+                    out.add(0, e.value.data(), 2);
+                else
+                    everySecond = true;
+            }
+            if (everySecond)
+                out.add(g.offset, &first, 1);
+        }
+    }
 }
 
 bool CFileOtherSupport::CheckHeader(platform::ByteView header)

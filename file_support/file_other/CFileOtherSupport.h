@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "file_support/common/CFileSupport.h"
+#include "file_support/common/ClusterPrefixFilter.h"
 #include "file_support/common/filegen.h"
 
 class CFileOtherSupport : public CFileSupport {
@@ -30,6 +31,9 @@ public:
     static void Init(const format_list_entry* list = format_list);
     // The driver's preparation hook for the handler table.
     static void prepare(CFileSupport&) { Init(); }
+    // The bytes the engine's index looks up (the byte of each group at its offset, and at offset
+    // 0 the first two bytes of a value that starts there), for the sweep's cluster filter.
+    static void HeaderBytes(CFileSupport&, ClusterPrefixFilter& out);
 
     bool HasHeaderSize() override { return false; }
     bool HasSignature() override { return true; }

@@ -724,14 +724,14 @@ TEST_F(DeepScanImage, StopWithHelperThreadsEndsWithinAStretch)
 struct Calls {
     static inline std::atomic<int> anyTests{0}, declaredTests{0};
     static inline std::mutex lock;
-    static inline std::vector<std::pair<std::thread::id, uint8_t>> statefulTests;
+    static inline std::vector<std::pair<std::thread::id, uint8_t>> atOnceAnalyses;
     static inline int lastAccepted = 0;
     static void reset()
     {
         anyTests = 0;
         declaredTests = 0;
         std::lock_guard<std::mutex> g(lock);
-        statefulTests.clear();
+        atOnceAnalyses.clear();
         lastAccepted = 0;
     }
 };
@@ -790,21 +790,21 @@ struct AnyHandler : FakeHandler {
     const char* ext() override { return "any"; }
 };
 
-// Analysed at once, and its header test depends on the last hit it accepted: it takes a "STAT"
-// cluster only when the number after it is larger than the last one taken.
+// Analysed at once, and its analysis depends on the last hit it took, as the signature-module
+// adapter's does: it takes a "STAT" cluster only when the number after it is larger.
 struct StatefulHandler : FakeHandler {
     bool AnalyseAtOnce() override { return true; }
-    bool CheckHeader(platform::ByteView h) override
-    {
-        if (!h.equals(0, "STAT", 4))
-            return false;
-        std::lock_guard<std::mutex> g(Calls::lock);
-        Calls::statefulTests.emplace_back(std::this_thread::get_id(), h.u8(4));
-        return h.u8(4) > Calls::lastAccepted;
-    }
+    bool CheckHeader(platform::ByteView h) override { return h.equals(0, "STAT", 4); }
     bool AnalyseFile(CDiskMappingPointer& reader, SUPERREC_FILEINFO& info) override
     {
-        Calls::lastAccepted = viewedBytes(reader, 8).u8(4);
+        const uint8_t n = viewedBytes(reader, 8).u8(4);
+        {
+            std::lock_guard<std::mutex> g(Calls::lock);
+            Calls::atOnceAnalyses.emplace_back(std::this_thread::get_id(), n);
+        }
+        if (n <= Calls::lastAccepted)
+            return false;
+        Calls::lastAccepted = n;
         return FakeHandler::AnalyseFile(reader, info);
     }
     static void bytes(CFileSupport&, ClusterPrefixFilter& out) { out.add(0, "ST", 2); }
@@ -823,10 +823,10 @@ const std::vector<FileSupportEntry>& fakeTable()
     return table;
 }
 
-TEST_F(SyntheticMedium, EveryHandlerSeesItsCandidatesAndStatefulTestsRunInOrderOnTheScanThread)
+TEST_F(SyntheticMedium, EveryHandlerSeesItsCandidatesAndHitsAnalysedAtOnceRunInOrderOnTheScanThread)
 {
     // Files of each fake kind, decoys that pass the filter but not the tests, and "STAT" numbers
-    // that a test asked out of order would take differently.
+    // that an analysis out of order would take differently.
     std::vector<std::pair<uint64_t, Bytes>> pieces;
     auto put = [&](uint64_t cluster, std::string text, uint8_t n) {
         Bytes b(text.begin(), text.end());
@@ -846,6 +846,14 @@ TEST_F(SyntheticMedium, EveryHandlerSeesItsCandidatesAndStatefulTestsRunInOrderO
     }
     const uint64_t clusters = 3000;
     medium("fakes", clusters * 512, pieces);
+    std::vector<std::pair<uint64_t, uint8_t>> stats;
+    for (const auto& [at, b] : pieces)
+        if (std::string(b.begin(), b.begin() + 4) == "STAT")
+            stats.emplace_back(at, b[4]);
+    std::sort(stats.begin(), stats.end());
+    std::vector<uint8_t> statOrder;
+    for (const auto& st : stats)
+        statOrder.push_back(st.second);
     const SweepWay ways[] = {{1, 1 << 20, 1 << 20}, {4, 64 << 10, 1 << 20}, {8, 512, 512 << 10}, {3, 4608, 1 << 20}};
     std::vector<std::string> first;
     std::thread::id scanThread;
@@ -867,14 +875,17 @@ TEST_F(SyntheticMedium, EveryHandlerSeesItsCandidatesAndStatefulTestsRunInOrderO
         // Taken in offset order: numbers larger than every earlier one taken (1, 5, 10, 11, 12).
         EXPECT_EQ(std::count(files.begin(), files.end(), "state"), 5) << way.threads;
         // The declared test sees only clusters beginning "HD"; the undeclared one every cluster
-        // the tree, the declared test and the stateful one left.
+        // the tree and the tests before it left.
         EXPECT_EQ(Calls::declaredTests, 20);
-        EXPECT_EQ(Calls::anyTests, int(clusters - 20 - 10 - 5));
-        // The stateful test: only "ST" clusters, on the scan thread, in offset order.
+        EXPECT_EQ(Calls::anyTests, int(clusters - 20 - 10 - 20));
+        // The analyses at once: every "STAT" cluster, on the scan thread, in offset order.
         std::lock_guard<std::mutex> g(Calls::lock);
-        EXPECT_EQ(Calls::statefulTests.size(), 20u);
-        for (const auto& [thread, n] : Calls::statefulTests)
+        std::vector<uint8_t> order;
+        for (const auto& [thread, n] : Calls::atOnceAnalyses) {
             EXPECT_EQ(thread, scanThread);
+            order.push_back(n);
+        }
+        EXPECT_EQ(order, statOrder);
         if (first.empty())
             first = lines;
         else if (way.window == 1 << 20)
