@@ -1,5 +1,7 @@
 #include "TableRowViews.h"
 
+#include <QAbstractItemView>
+#include <QIcon>
 #include <QPainter>
 
 #include "Appearance.h"
@@ -15,11 +17,50 @@ QColor TableRowSelectionDelegate::selectionColour(const QStyleOptionViewItem& op
     return light ? m_light : m_dark;
 }
 
+void TableRowSelectionDelegate::colourBranches(QAbstractItemView* view) const
+{
+    QPalette p = view->palette();
+    const QColor c = isLightAppearance(view) ? m_light : m_dark;
+    // Under a see-through colour the branches would show the style's own highlight.
+    QColor solid = c;
+    if (c.alphaF() < 1) {
+        const QColor base = p.color(QPalette::Base);
+        const double a = c.alphaF();
+        solid = QColor::fromRgbF(base.redF() * (1 - a) + c.redF() * a, base.greenF() * (1 - a) + c.greenF() * a,
+                                 base.blueF() * (1 - a) + c.blueF() * a);
+    }
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        p.setColor(group, QPalette::Highlight, solid);
+    view->setPalette(p);
+}
+
+QSize TableRowSelectionDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (m_rowHeight > 0)
+        size.setHeight(m_rowHeight);
+    return size;
+}
+
+void TableRowSelectionDelegate::paintItem(QPainter* painter, const QStyleOptionViewItem& option,
+                                          const QModelIndex& index) const
+{
+    const QVariant picture = index.data(Qt::DecorationRole);
+    if (!picture.isValid() || !index.data(Qt::DisplayRole).toString().isEmpty()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    const QIcon icon = picture.value<QIcon>();
+    const QSize size = option.decorationSize;
+    const QRect place(option.rect.center() - QPoint(size.width() / 2, size.height() / 2), size);
+    icon.paint(painter, place);
+}
+
 void TableRowSelectionDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                       const QModelIndex& index) const
 {
     if (!(option.state & QStyle::State_Selected)) {
-        QStyledItemDelegate::paint(painter, option, index);
+        paintItem(painter, option, index);
         return;
     }
     // The colour lies over the list's own background, not over the style's highlight.
@@ -29,7 +70,7 @@ void TableRowSelectionDelegate::paint(QPainter* painter, const QStyleOptionViewI
     QStyleOptionViewItem plain(option);
     plain.state &= ~QStyle::State_Selected;
     plain.state &= ~QStyle::State_HasFocus;
-    QStyledItemDelegate::paint(painter, plain, index);
+    paintItem(painter, plain, index);
 }
 
 BDTableRowView::BDTableRowView(QObject* parent)

@@ -1,10 +1,13 @@
 #include "Wizard/NSRangeSetWindow.h"
 
-#include <QGridLayout>
 #include <QPointer>
 
 #include "App/core/StringHelpers.h"
 #include "NSLanguageText.h"
+
+namespace {
+constexpr int kWidth = 440, kHeight = 170, kBar = 50;
+}
 
 NSRangeSetWindow& NSRangeSetWindow::shareInstance()
 {
@@ -17,36 +20,28 @@ NSRangeSetWindow& NSRangeSetWindow::shareInstance()
 
 NSRangeSetWindow::NSRangeSetWindow(QWidget* parent) : QDialog(parent)
 {
-    setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
-    m_left = new QSlider(Qt::Horizontal, this);
-    m_right = new QSlider(Qt::Horizontal, this);
-    for (QSlider* s : {m_left, m_right})
-        s->setRange(0, 100);
+    setObjectName("NSRangeSetWindow");
+    // Only the close button: no minimise, no zoom.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(kWidth, kHeight);
+    m_background = new BottomBarView(this);
+    m_background->setGeometry(0, kHeight - kBar, kWidth, kBar);
+    m_slider = new ZZSlider(QRect(40, 42, kWidth - 80, 18), this);
     m_startPoint = new QLabel(this);
+    m_startPoint->setGeometry(30, 72, 180, 20);
     m_endPoint = new QLabel(this);
+    m_endPoint->setGeometry(kWidth - 30 - 180, 72, 180, 20);
+    m_endPoint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_ok = new QPushButton(this);
     m_cancel = new QPushButton(this);
-    auto* grid = new QGridLayout(this);
-    grid->addWidget(m_left, 0, 0, 1, 2);
-    grid->addWidget(m_right, 1, 0, 1, 2);
-    grid->addWidget(m_startPoint, 2, 0);
-    grid->addWidget(m_endPoint, 2, 1, Qt::AlignRight);
-    grid->addWidget(m_cancel, 3, 0);
-    grid->addWidget(m_ok, 3, 1);
-    // The thumbs never cross: the range keeps at least its first byte before its end.
-    connect(m_left, &QSlider::valueChanged, this, [this](int v) {
-        if (v >= m_right->value())
-            m_left->setValue(m_right->value() - 1);
-        sliderChanged(static_cast<float>(m_left->value()), static_cast<float>(m_right->value()));
-    });
-    connect(m_right, &QSlider::valueChanged, this, [this](int v) {
-        if (v <= m_left->value())
-            m_right->setValue(m_left->value() + 1);
-        sliderChanged(static_cast<float>(m_left->value()), static_cast<float>(m_right->value()));
-    });
+    m_ok->setDefault(true);
+    for (QPushButton* b : {m_ok, m_cancel})
+        styleBarButton(b);
+    m_slider->setBlock([this](float left, float right) { sliderChanged(left, right); });
     connect(m_ok, &QPushButton::clicked, this, &NSRangeSetWindow::OKBtEvent);
     connect(m_cancel, &QPushButton::clicked, this, &NSRangeSetWindow::CancelBtEvent);
     setLanguage();
+    UpdateViewDarkAqua();
 }
 
 void NSRangeSetWindow::setLanguage()
@@ -55,15 +50,25 @@ void NSRangeSetWindow::setLanguage()
     setWindowTitle(QString::fromStdString(t.getRangeSetWindow("Title")));
     m_ok->setText(QString::fromStdString(t.getRangeSetWindow("OKBt")));
     m_cancel->setText(QString::fromStdString(t.getRangeSetWindow("CancelBt")));
+    // Both buttons sit at the bar's right end, the confirming one last.
+    const int y = kHeight - kBar + (kBar - 28) / 2;
+    const int okWidth = std::max(90, m_ok->sizeHint().width());
+    const int cancelWidth = std::max(90, m_cancel->sizeHint().width());
+    m_ok->setGeometry(kWidth - 20 - okWidth, y, okWidth, 28);
+    m_cancel->setGeometry(kWidth - 20 - okWidth - 12 - cancelWidth, y, cancelWidth, 28);
+}
+
+void NSRangeSetWindow::UpdateViewDarkAqua()
+{
+    m_background->UpdateViewDarkAqua();
 }
 
 void NSRangeSetWindow::ShowData(int64_t diskTotal)
 {
     m_diskTotal = diskTotal;
     m_range = {0, diskTotal};
-    QSignalBlocker a(m_left), b(m_right);
-    m_right->setValue(100);
-    m_left->setValue(0);
+    m_slider->Load(0, 100, 100, 0);
+    m_slider->setBlock([this](float left, float right) { sliderChanged(left, right); });
     showPoints();
 }
 

@@ -1,12 +1,13 @@
-// The scan-range dialog: two thumbs over the medium in percent, the two ends as size texts; OK
-// hands the range in bytes to its delegate.
+// The scan-range dialog: the two-thumb slider over the medium in percent, the two ends as size
+// texts; OK hands the range in bytes to its delegate.
 #pragma once
 
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
-#include <QSlider>
 
+#include "App/BottomBar.h"
+#include "App/ZZSlider.h"
 #include "Wizard/core/ScanRange.h"
 
 class NSRangeSetWindowDelegate {
@@ -25,6 +26,7 @@ public:
     // Starts again from the whole medium.
     void ShowData(int64_t diskTotal);
     void setLanguage();
+    void UpdateViewDarkAqua();
     // The slider's change: left and right thumbs, 0 to 100.
     void sliderChanged(float left, float right);
     void OKBtEvent();
@@ -32,10 +34,12 @@ public:
 
     int64_t StartLeng() const { return m_range.start; }
     int64_t EndLeng() const { return m_range.end; }
-    QSlider* LeftThumb() const { return m_left; }
-    QSlider* RightThumb() const { return m_right; }
+    ZZSlider* SizeSlider() const { return m_slider; }
     QLabel* StartPoint() const { return m_startPoint; }
     QLabel* EndPoint() const { return m_endPoint; }
+    QPushButton* OKBt() const { return m_ok; }
+    QPushButton* CancelBt() const { return m_cancel; }
+    BottomBarView* NavigationBackground() const { return m_background; }
 
 private:
     void showPoints();
@@ -43,8 +47,8 @@ private:
     NSRangeSetWindowDelegate* m_delegate = nullptr;
     int64_t m_diskTotal = 0;
     ScanRange m_range;
-    QSlider* m_left;
-    QSlider* m_right;
+    BottomBarView* m_background;
+    ZZSlider* m_slider;
     QLabel* m_startPoint;
     QLabel* m_endPoint;
     QPushButton* m_ok;

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "DiskLib/DiskManager.h"
+#include "Wizard/WizardStepHeader.h"
 #include "Wizard/core/DiskListRows.h"
 
 class NSViewCntrollerSelectDisk : public QWidget, public DiskManagerDelegate {
@@ -22,7 +23,12 @@ public:
     // The recovery-target rule for a folder.
     bool isDiskWritable(const std::string& path) const { return ::isDiskWritable(m_table.getPathDiskItem(path)); }
     void setLanguage(int64_t language);
+    // The list's background, the header pictures and the row pictures of the appearance.
+    void UpdateViewDarkAqua();
     QTreeWidget* DiskSelectOutlineView() const { return m_outline; }
+    WizardStepHeader* header() const { return m_header; }
+    // Whether the row shows the selection mark.
+    static bool showsSelectionMark(const QTreeWidgetItem* row);
     // Middle slot of the header: true when the scan-mode step will be offered.
     bool showsScanModeSlot() const { return m_scanModeSlot; }
 
@@ -32,6 +38,9 @@ public:
 
 signals:
     void diskListChanged();
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     void SelectChildDiskEvent();
@@ -43,9 +52,7 @@ private:
     std::vector<SelectDiskDataModel> m_allDiskInfo;
     DiskItemPtr m_selectDiskItem;
     QTreeWidget* m_outline;
-    QLabel* m_selectDiskTitle;
-    QLabel* m_scanModeTitle;
-    QLabel* m_selectFileTypeTitle;
+    WizardStepHeader* m_header;
     bool m_scanModeSlot = true;
     bool m_filling = false;
 };

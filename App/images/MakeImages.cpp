@@ -698,6 +698,94 @@ void latestMark(QPainter& p, const Look& look, double size)
     p.restore();
 }
 
+// The signs of the three wizard steps, in a 16 x 16 box: a drive, a magnifier, a page.
+enum class Step { Disk, Mode, Types };
+void stepGlyph(QPainter& p, Step step, const QRectF& b, const QColor& c)
+{
+    p.save();
+    p.translate(b.topLeft());
+    p.scale(b.width() / 16.0, b.height() / 16.0);
+    switch (step) {
+    case Step::Disk:
+        p.setPen(pen(c, 1.3));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(1.5, 4, 13, 8), 2, 2);
+        p.drawLine(QPointF(4, 9), QPointF(8.5, 9));
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawEllipse(QPointF(11.8, 9), 1, 1);
+        break;
+    case Step::Mode:
+        p.setPen(pen(c, 1.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(6.8, 6.8), 4.6, 4.6);
+        p.setPen(pen(c, 2.2));
+        p.drawLine(QPointF(10.3, 10.3), QPointF(14.2, 14.2));
+        break;
+    case Step::Types: {
+        QPainterPath page;
+        page.moveTo(3, 1.5);
+        page.lineTo(9.5, 1.5);
+        page.lineTo(13, 5);
+        page.lineTo(13, 14.5);
+        page.lineTo(3, 14.5);
+        page.closeSubpath();
+        p.setPen(pen(c, 1.3));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(page);
+        p.drawPolyline(QPolygonF({QPointF(9.5, 1.5), QPointF(9.5, 5), QPointF(13, 5)}));
+        p.drawLine(QPointF(5.5, 8.5), QPointF(10.5, 8.5));
+        p.drawLine(QPointF(5.5, 11.5), QPointF(10.5, 11.5));
+        break;
+    }
+    }
+    p.restore();
+}
+
+// A slot of the wizard's step header, 240 x 40: a band pointed at its right end with the step's
+// sign in a circle at its left; the step's title is laid over it from x = 65. A lit slot (the
+// step shown or one passed) is filled; the others are pale.
+void stepSlotIcon(QPainter& p, const Look& look, double width, Step step, bool lit)
+{
+    p.save();
+    p.scale(width / 240.0, width / 240.0);
+    QPainterPath band;
+    band.moveTo(6, 2.5);
+    band.lineTo(222, 2.5);
+    band.lineTo(237, 20);
+    band.lineTo(222, 37.5);
+    band.lineTo(6, 37.5);
+    band.quadTo(2.5, 37.5, 2.5, 34);
+    band.lineTo(2.5, 6);
+    band.quadTo(2.5, 2.5, 6, 2.5);
+    const QRectF box(2.5, 2.5, 235, 35);
+    QColor top, bottom, edge, disc, sign;
+    if (lit && !look.dark) {
+        top = QColor(24, 160, 245), bottom = QColor(0, 126, 214), edge = QColor(0, 112, 196);
+        disc = Qt::white, sign = QColor(0, 126, 214);
+    } else if (lit) {
+        top = QColor(150, 206, 255), bottom = QColor(118, 186, 250), edge = QColor(170, 214, 255);
+        disc = QColor(33, 34, 35), sign = QColor(150, 206, 255);
+    } else if (!look.dark) {
+        top = QColor(244, 246, 249), bottom = QColor(232, 236, 241), edge = QColor(206, 212, 221);
+        disc = QColor(196, 203, 213), sign = Qt::white;
+    } else {
+        top = QColor(64, 67, 72), bottom = QColor(54, 57, 61), edge = QColor(82, 86, 93);
+        disc = QColor(92, 97, 104), sign = QColor(40, 41, 43);
+    }
+    p.setPen(pen(edge, 1));
+    p.setBrush(vertical(box, top, bottom));
+    p.drawPath(band);
+    p.setPen(Qt::NoPen);
+    p.setBrush(disc);
+    p.drawEllipse(QPointF(32, 20), 13, 13);
+    stepGlyph(p, step, QRectF(24, 12, 16, 16), sign);
+    p.restore();
+}
+
+    p.restore();
+}
+
 struct Picture {
     QString name;
     int size; // edge at 1x; the drawing takes the width in pixels
@@ -794,6 +882,21 @@ std::vector<Picture> catalogue()
                    [](QPainter& p, const Look& l, double s) { tileIcon(p, l, s, Family::Audio, false, false); }});
     all.push_back({"v6-bottom_background", 480,
                    [](QPainter& p, const Look& l, double s) { barBackground(p, l, s, s / 12); }, 40});
+    const struct {
+        const char* name;
+        Step step;
+        bool lit;
+    } stepSlots[] = {{"v6-select_disk", Step::Disk, true},
+                 {"v6-select_scanmode", Step::Mode, false},
+                 {"v6-select_scanmode_current", Step::Mode, true},
+                 {"v6-select_filetype", Step::Types, false},
+                 {"v6-select_filetype_current", Step::Types, true}};
+    for (const auto& slot : stepSlots) {
+        const Step step = slot.step;
+        const bool lit = slot.lit;
+        all.push_back({QString::fromLatin1(slot.name), 240,
+                       [step, lit](QPainter& p, const Look& l, double s) { stepSlotIcon(p, l, s, step, lit); }, 40});
+    }
     const std::pair<const char*, Outline> outlines[] = {{"v6-save_scan", Outline::Save}, {"v6-import_bt", Outline::Import},
                                                         {"v6-back", Outline::Back},      {"v6-back_home", Outline::Home},
                                                         {"mobileRecovery_bt", Outline::Phone}};

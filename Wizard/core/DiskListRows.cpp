@@ -46,6 +46,9 @@ std::string diskAllSpaceText(const DiskItem& d)
 
 std::string diskFreeSpaceText(const DiskItem& d)
 {
+    // A whole disk, or a volume whose free space could not be read, has no free size to show.
+    if (!d.hasMediaFreeSize)
+        return "--";
     if (d.getFreeGBSize() > 0)
         return d.getFreeGBSizeFormatString() + " GB";
     return d.getFreeMBSizeFormatString() + " MB";

@@ -44,7 +44,7 @@ std::vector<SelectDiskDataModel> LoadSelectDiskData(const DiskTable& table);
 std::string diskNameText(const DiskItem& d);      // VolumeName, "nil" without one
 std::string diskTypeText(const DiskItem& d);      // the kind upper-cased; FAT32 shows its type
 std::string diskAllSpaceText(const DiskItem& d);  // "%@ GB"
-std::string diskFreeSpaceText(const DiskItem& d); // GB when above 0 GB, else MB
+std::string diskFreeSpaceText(const DiskItem& d); // GB when above 0 GB, else MB; "--" when unknown
 std::string diskIconName(const DiskItem& d);      // "v6-disk_os_ico", "v6-disk_hd_ico" or "v6-disk_ico"
 
 // Whether the recovery may write to a folder: NO only on an NTFS volume not writable here.

@@ -181,6 +181,9 @@ void shootLanguage(Shooter& shot, MadeUpDisks& disks, int64_t language)
     host->show();
     host->diskStep()->LoadSelectDiskData();
     shot.shoot(host, "1-disk");
+    QTreeWidget* tree = host->diskStep()->DiskSelectOutlineView();
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+    shot.shoot(host, "1-disk-partition");
     host->Next();
     shot.shoot(host, "2-mode");
     host->scanModeStep()->SelectScanModeEvent(1);
@@ -190,7 +193,8 @@ void shootLanguage(Shooter& shot, MadeUpDisks& disks, int64_t language)
     host->fileTypeStep()->box("IMAGE")->click();
     host->fileTypeStep()->RangeBtEvent();
     NSRangeSetWindow& range = NSRangeSetWindow::shareInstance();
-    range.sliderChanged(12.5f, 80.0f);
+    range.SizeSlider()->Load(0, 100, 80, 12);
+    range.sliderChanged(12.0f, 80.0f);
     shot.shoot(&range, "4-range");
     range.CancelBtEvent();
     host->Back();

@@ -126,11 +126,11 @@ TEST_F(WizardWidgets, DiskStepListsPartitionsUnderTheirDisks)
     EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), "sda1-vol");
     EXPECT_EQ(tree->topLevelItem(0)->text(1), "DISK");
     EXPECT_EQ(host->diskStep()->getSelectDiskItem()->BsdName, "sda");
-    EXPECT_EQ(tree->topLevelItem(0)->text(4), "\u2713");
+    EXPECT_TRUE(NSViewCntrollerSelectDisk::showsSelectionMark(tree->topLevelItem(0)));
     choose("sda1");
     EXPECT_EQ(host->diskStep()->getSelectDiskItem()->BsdName, "sda1");
-    EXPECT_EQ(tree->topLevelItem(0)->text(4), "");
-    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(4), "\u2713");
+    EXPECT_FALSE(NSViewCntrollerSelectDisk::showsSelectionMark(tree->topLevelItem(0)));
+    EXPECT_TRUE(NSViewCntrollerSelectDisk::showsSelectionMark(tree->topLevelItem(0)->child(0)));
     tree->clearSelection();
     EXPECT_EQ(host->diskStep()->getSelectDiskItem(), nullptr);
     EXPECT_TRUE(host->diskStep()->showsScanModeSlot());
@@ -159,7 +159,8 @@ TEST_F(WizardWidgets, WalksDiskModeTypesAndRangeToADeepScan)
     NSRangeSetWindow& range = NSRangeSetWindow::shareInstance();
     EXPECT_TRUE(range.isVisible());
     EXPECT_EQ(range.EndLeng(), 1000000000);
-    range.LeftThumb()->setValue(50);
+    ASSERT_TRUE(range.SizeSlider()->block());
+    range.SizeSlider()->block()(50.f, 100.f); // the slider reports its left thumb at 50
     EXPECT_EQ(range.StartLeng(), 500000000);
     EXPECT_EQ(range.StartPoint()->text().toStdString(), "500.00 MB");
     range.OKBtEvent();
@@ -252,7 +253,7 @@ TEST_F(WizardWidgets, RangeDialogCancelLeavesTheRange)
     host->fileTypeStep()->RangeBtEvent();
     NSRangeSetWindow& range = NSRangeSetWindow::shareInstance();
     EXPECT_EQ(range.StartLeng(), 0); // each opening starts from the whole medium
-    range.RightThumb()->setValue(10);
+    range.SizeSlider()->block()(0.f, 10.f);
     range.CancelBtEvent();
     EXPECT_EQ(host->fileTypeStep()->lStartScanPoint(), 0);
     EXPECT_EQ(host->fileTypeStep()->lEndScanPoint(), 0);

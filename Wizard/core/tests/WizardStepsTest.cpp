@@ -92,6 +92,8 @@ TEST(DiskListRows, CellTexts)
     whole.VolumeKind = "物理磁盘";
     EXPECT_EQ(diskIconName(whole), "v6-disk_hd_ico");
     whole.MediaFreeSize = 0;
+    EXPECT_EQ(diskFreeSpaceText(whole), "--"); // no free size known
+    whole.hasMediaFreeSize = true;
     EXPECT_EQ(diskFreeSpaceText(whole), "0.00 MB");
     whole.MediaFreeSize = 1;
     whole.hasMediaFreeSize = true;
