@@ -541,18 +541,21 @@ void NSViewControllerRecovery::PathButtonEvent()
 {
     m_state.setTreeMode(ResultPageState::PathTree);
     ShowTypeBtColor();
+    reloadDataFileList(true);
 }
 
 void NSViewControllerRecovery::TypeButtonEvent()
 {
     m_state.setTreeMode(ResultPageState::TypeTree);
     ShowTypeBtColor();
+    reloadDataFileList(true);
 }
 
 void NSViewControllerRecovery::TimeButtonEvent()
 {
     m_state.setTreeMode(ResultPageState::TimeTree);
     ShowTypeBtColor();
+    reloadDataFileList(true);
 }
 
 void NSViewControllerRecovery::ThumbnailButtonEvent()

@@ -83,6 +83,28 @@ NSTreeListFilePtr NSTreeListFile::initHead(const std::string& name)
 
 int64_t NSTreeListFile::dateNumber(const std::string& name)
 {
+    // A date "year-month-day" with a month and a day of one or two digits reads as the number
+    // yyyymmdd, so 2020-2-8 comes before 2020-1-10 no longer; zero-padded dates read the same
+    // either way.
+    int64_t part[3] = {0, 0, 0};
+    int digits[3] = {0, 0, 0};
+    size_t piece = 0, i = 0;
+    for (; i < name.size() && piece < 3; ++i) {
+        const char c = name[i];
+        if (c == '-' && digits[piece] > 0 && piece < 2) {
+            ++piece;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            break;
+        if (++digits[piece] > 9)
+            break;
+        part[piece] = part[piece] * 10 + (c - '0');
+    }
+    if (digits[0] > 0 && digits[0] <= 9 && digits[1] > 0 && digits[1] <= 2 && digits[2] > 0 && digits[2] <= 2 &&
+        (i == name.size() || name[i] < '0' || name[i] > '9'))
+        return part[0] * 10000 + part[1] * 100 + part[2];
+    // Any other name: its leading digits, "-" skipped, as one number.
     int64_t v = 0;
     for (char c : name) {
         if (c == '-')
@@ -170,7 +192,7 @@ NSTreeListFile* NSTreeListFile::childFor(bool named, std::string_view head, Kind
     if (named)
         m_childByName.emplace(raw->m_name, raw);
     if (kind == Kind::Time) {
-        // Children stay in ascending order of their date numbers; a new one goes after its equals.
+        // Children stay in ascending order of their dates; a new one goes after its equals.
         const int64_t number = dateNumber(raw->m_name);
         auto pos = std::upper_bound(m_childNumbers.begin(), m_childNumbers.end(), number);
         const auto at = pos - m_childNumbers.begin();

@@ -115,7 +115,8 @@ public:
     void AddTypeFile(const NSFileDataPtr& entry, const std::string& type, NSTreeListFile* parent);
     void AddTimeFile(const NSFileDataPtr& entry, const std::string& time, NSTreeListFile* parent);
 
-    // The digits of a date node's name read as a number, as the time tree sorts its children.
+    // The date of a date node's name as yyyymmdd (other names: their digits as one number), by
+    // which the time tree sorts its children.
     static int64_t dateNumber(const std::string& name);
 
 private:

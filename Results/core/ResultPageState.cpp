@@ -17,6 +17,16 @@ void ResultPageState::startScan(int64_t scanMode)
 void ResultPageState::setTreeMode(int64_t mode)
 {
     m_treeMode = mode == PathTree || mode == TimeTree ? mode : TypeTree;
+    // The list follows the tree now shown: its clicked node's files, or the whole tree until a
+    // node of it is clicked. A search runs over that tree from now on.
+    m_allMode = m_treeMode;
+    const TreePtr& t = tree(m_treeMode);
+    if (!t) {
+        setShown({});
+        return;
+    }
+    const uint32_t node = m_clicked[index(m_treeMode)] ? t->find(m_clicked[index(m_treeMode)]) : ResultTreeSnapshot::npos;
+    setShown(node == ResultTreeSnapshot::npos ? t->allFiles() : selectList(m_treeMode, node));
 }
 
 bool ResultPageState::refresh(const std::vector<NSTreeListFilePtr>& pathRoots,
@@ -104,8 +114,11 @@ std::string ResultPageState::rowLabel(int64_t mode, uint32_t node) const
 std::vector<NSFileDataPtr> ResultPageState::clickList(int64_t mode, uint32_t node) const
 {
     const auto& t = *tree(mode);
-    const std::string& name = t.node(node).name;
-    if ((mode == TypeTree && name == "All") || (mode == TimeTree && name == "All Time"))
+    const auto& n = t.node(node);
+    // A root lists its whole tree: "All", "All Time", and the volume, whose files mostly lie in
+    // its folders (its own list alone is empty on most volumes).
+    if ((mode == PathTree && n.parent == ResultTreeSnapshot::npos) || (mode == TypeTree && n.name == "All") ||
+        (mode == TimeTree && n.name == "All Time"))
         return t.subtreeFiles(node);
     return t.ownFiles(node);
 }
@@ -113,11 +126,10 @@ std::vector<NSFileDataPtr> ResultPageState::clickList(int64_t mode, uint32_t nod
 std::vector<NSFileDataPtr> ResultPageState::selectList(int64_t mode, uint32_t node) const
 {
     const auto& t = *tree(mode);
-    const std::string& name = t.node(node).name;
     // The path view repeats the type view's rule here: a folder named "All" lists its subtree.
-    if (((mode == TypeTree || mode == PathTree) && name == "All") || (mode == TimeTree && name == "All Time"))
+    if (mode == PathTree && t.node(node).name == "All")
         return t.subtreeFiles(node);
-    return t.ownFiles(node);
+    return clickList(mode, node);
 }
 
 void ResultPageState::clickNode(int64_t mode, uint32_t node)

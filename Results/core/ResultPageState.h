@@ -24,7 +24,8 @@ public:
     void startScan(int64_t scanMode);
     int64_t scanMode() const { return m_scanMode; }
     int64_t treeMode() const { return m_treeMode; }
-    // The tree buttons; neither the shown list nor the list of all files changes.
+    // The tree buttons: the shown list becomes the files of the new tree's clicked node, or all
+    // of that tree's files while none of its nodes was clicked; searches run over that tree.
     void setTreeMode(int64_t mode);
 
     // Re-reads the trees; call only under the lock that guards their filling. When the current
@@ -41,8 +42,8 @@ public:
     // The label of a tree row: the name, and in the type and time trees the entry count.
     std::string rowLabel(int64_t mode, uint32_t node) const;
 
-    // A click on a row of a tree: the node's list becomes the shown list (the roots "All" and
-    // "All Time" list the whole tree, every other node its own files).
+    // A click on a row of a tree: the node's list becomes the shown list (a root lists the whole
+    // tree, every other node its own files).
     void clickNode(int64_t mode, uint32_t node);
     // A click on a node's check box: every file below it leaves the selection, and with on joins
     // it again in tree order.

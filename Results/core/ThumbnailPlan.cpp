@@ -27,6 +27,21 @@ bool isVideoFileType(const std::string& ext)
     return endsWithAny(ext, ExtensionList::Video);
 }
 
+bool isImageFileType(const std::string& ext)
+{
+    return endsWithAny(ext, ExtensionList::Picture);
+}
+
+bool isDocumentFileType(const std::string& ext)
+{
+    return endsWithAny(ext, ExtensionList::Document);
+}
+
+bool isPackageFileType(const std::string& ext)
+{
+    return endsWithAny(ext, ExtensionList::Archive);
+}
+
 bool isThumbnailPicture(const std::string& ext)
 {
     return FileSupportManager::isPreviewImage(ext);

@@ -25,6 +25,11 @@ enum class ThumbnailAction {
 // The extension (lower-cased, with its dot) ends with an entry of the audio or video list.
 bool isAudioFileType(const std::string& ext);
 bool isVideoFileType(const std::string& ext);
+// The same test against the picture, document and archive lists; the tiles ask only the two
+// above.
+bool isImageFileType(const std::string& ext);
+bool isDocumentFileType(const std::string& ext);
+bool isPackageFileType(const std::string& ext);
 // The preview dispatcher makes a thumbnail for the extension (a picture or a text).
 bool isThumbnailType(const std::string& ext);
 bool isThumbnailPicture(const std::string& ext);

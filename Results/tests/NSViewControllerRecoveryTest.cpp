@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <atomic>
 #include <mutex>
@@ -159,6 +161,54 @@ TEST_F(PageTest, SelectionThroughTreesListAndGrid)
     page->SelectStateEvent(ResultPageState::PathTree, node(ResultPageState::PathTree, "ann"), true);
     EXPECT_EQ(page->state().selection().size(), 180u);
     EXPECT_EQ(page->SelecAllButton()->checkState(), Qt::Checked);
+}
+
+TEST_F(PageTest, TheVolumeRowAndItsBoxListWhatWasFoundAndEachTreeShowsItsOwnList)
+{
+    start(0);
+    fileFakeResults(trees, 40);
+    refresh();
+    page->resize(900, 520);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    NSViewOutlineView* path = page->treeView(ResultPageState::PathTree);
+    const QModelIndex volume = path->model()->index(0, 0);
+    ASSERT_TRUE(volume.isValid());
+
+    // A click on the volume's row: every file found on it, though none lies in its root.
+    // The path tree's column is 900 wide: click near the start of the rows' names.
+    const auto onName = [&](const QModelIndex& i) { return QPoint(path->visualRect(i).left() + 50, path->visualRect(i).center().y()); };
+    QTest::mouseClick(path->viewport(), Qt::LeftButton, {}, onName(volume));
+    EXPECT_EQ(page->thumbnailModel()->rowCount(), 40);
+
+    // A folder's row, then the volume's box: the box selects everything and its row lists it.
+    const QModelIndex folder = path->model()->index(0, 0, volume);
+    path->expand(volume);
+    QTest::mouseClick(path->viewport(), Qt::LeftButton, {}, onName(folder));
+    EXPECT_LT(page->thumbnailModel()->rowCount(), 40);
+    QStyleOptionViewItem option;
+    option.initFrom(path);
+    option.rect = path->visualRect(volume);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration |
+                      QStyleOptionViewItem::HasDisplay;
+    const QRect box = path->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, path);
+    QTest::mouseClick(path->viewport(), Qt::LeftButton, {}, box.center());
+    EXPECT_EQ(page->state().selection().size(), 40u);
+    EXPECT_EQ(page->thumbnailModel()->rowCount(), 40);
+
+    // The tree buttons: each tree shows its own list, the time tree its whole one until a day
+    // of it is clicked.
+    page->SelectTreeListEvent(ResultPageState::PathTree, node(ResultPageState::PathTree, "Music"));
+    const int music = page->thumbnailModel()->rowCount();
+    page->TimeButtonEvent();
+    EXPECT_EQ(page->thumbnailModel()->rowCount(), 40);
+    page->SelectTreeListEvent(ResultPageState::TimeTree, node(ResultPageState::TimeTree, "2020-01-10"));
+    const int day = page->thumbnailModel()->rowCount();
+    EXPECT_LT(day, 40);
+    page->PathButtonEvent();
+    EXPECT_EQ(page->thumbnailModel()->rowCount(), music);
+    page->TimeButtonEvent();
+    EXPECT_EQ(page->thumbnailModel()->rowCount(), day);
 }
 
 TEST_F(PageTest, SelectAllWithNothingShown)

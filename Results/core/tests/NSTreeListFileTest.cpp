@@ -82,16 +82,20 @@ TEST(NSTreeListFile, PathsWithoutANameMakeANewUnnamedChildEachTime)
     EXPECT_EQ(all->NextData()[1]->GetTreeMode(), NSTreeListFile::TypeTree);
 }
 
-TEST(NSTreeListFile, TimeInsertionGroupsByDayAndSortsByTheDateNumber)
+TEST(NSTreeListFile, TimeInsertionGroupsByDayAndSortsByDate)
 {
     auto root = NSTreeListFile::initHead("All Time");
     const char* times[] = {"2019-10-01 10:00:00", "2019/9/30 08:00", "2019-10-01 23:59:59", "2019/10/01 10:00:00",
                            "2019-09-30 1:2", "2019-10-1 00:00", "2018-12-31 00:00:00", ""};
     for (const char* t : times)
         root->AddTimeFile(entry(), t, nullptr);
-    // Digit strings compare as numbers: 2019-10-1 (2019101) before 2019-9-30 (2019930), both
-    // before the zero-padded dates, which sort by date.
-    EXPECT_EQ(childNames(*root), (std::vector<std::string>{"2019-10-1", "2019-9-30", "2018-12-31", "2019-09-30", "2019-10-01"}));
+    // By date, months and days with or without their zero; equal dates keep their order.
+    EXPECT_EQ(childNames(*root), (std::vector<std::string>{"2018-12-31", "2019-9-30", "2019-09-30", "2019-10-01", "2019-10-1"}));
+    // A FAT volume's unpadded dates.
+    auto fat = NSTreeListFile::initHead("All Time");
+    for (const char* t : {"2020-2-8 09:00:00", "2020-1-10 10:15:12", "2019-12-31 23:59:59", "2020-1-9 08:00:00"})
+        fat->AddTimeFile(entry(), t, nullptr);
+    EXPECT_EQ(childNames(*fat), (std::vector<std::string>{"2019-12-31", "2020-1-9", "2020-1-10", "2020-2-8"}));
     EXPECT_EQ(at(*root, {"2019-10-01"})->FileNumber(), 3u);
     EXPECT_EQ(root->FileNumber(), 1u); // the empty time stays in the root
     EXPECT_EQ(root->subtreeFileCount(), std::size(times));
@@ -105,7 +109,10 @@ TEST(NSTreeListFile, TimeInsertionGroupsByDayAndSortsByTheDateNumber)
 TEST(NSTreeListFile, DateNumbers)
 {
     EXPECT_EQ(NSTreeListFile::dateNumber("2019-10-01"), 20191001);
-    EXPECT_EQ(NSTreeListFile::dateNumber("2019-9-30"), 2019930);
+    EXPECT_EQ(NSTreeListFile::dateNumber("2019-9-30"), 20190930);
+    EXPECT_EQ(NSTreeListFile::dateNumber("2020-2-8"), 20200208);
+    EXPECT_EQ(NSTreeListFile::dateNumber("2020-1-100"), 20201100); // no day of three digits: the digits
+    EXPECT_EQ(NSTreeListFile::dateNumber("2020-13"), 202013);
     EXPECT_EQ(NSTreeListFile::dateNumber("abc"), 0);
     EXPECT_EQ(NSTreeListFile::dateNumber("12x3"), 12);
     EXPECT_GT(NSTreeListFile::dateNumber("99999999999999999999999"), 0);

@@ -76,14 +76,15 @@ TEST_F(Page, DeletedScanOpensOnThePathTreeAndDeepAndFormattedOnTheTypeTree)
     EXPECT_EQ(page.treeMode(), ResultPageState::TypeTree);
 }
 
-TEST_F(Page, RowClicksListTheNodesOwnFilesExceptTheAllRoots)
+TEST_F(Page, RowClicksListTheNodesOwnFilesExceptTheRoots)
 {
     struct Case {
         int64_t mode;
         std::string node;
         Names listed;
     } cases[] = {
-        {ResultPageState::PathTree, "Disk", {}},
+        // The volume holds no file of its own, but a click on it lists what was found on it.
+        {ResultPageState::PathTree, "Disk", {"photo.jpg", "my photo 2.png", "notes.txt", "song.mp3"}},
         {ResultPageState::PathTree, "a", {"photo.jpg", "my photo 2.png"}},
         {ResultPageState::PathTree, "b", {"notes.txt"}},
         {ResultPageState::TypeTree, "All", {"photo.jpg", "my photo 2.png", "notes.txt", "song.mp3"}},
@@ -245,12 +246,25 @@ TEST_F(Page, AWhollySelectedTreePullsInLaterFiles)
     EXPECT_FALSE(page.isSelected(files.back().get()));
 }
 
-TEST_F(Page, SwitchingTreesKeepsTheShownList)
+TEST_F(Page, SwitchingTreesShowsTheListOfTheTreeShown)
 {
     page.clickNode(ResultPageState::PathTree, node(ResultPageState::PathTree, "a"));
+    // No node of the time tree was clicked yet: its whole list, not the folder's.
     page.setTreeMode(ResultPageState::TimeTree);
+    EXPECT_EQ(names(page.shown()), (Names{"notes.txt", "photo.jpg", "my photo 2.png", "song.mp3"}));
+    page.clickNode(ResultPageState::TimeTree, node(ResultPageState::TimeTree, "2019-9-30"));
     page.setTreeMode(ResultPageState::PathTree);
     EXPECT_EQ(names(page.shown()), (Names{"photo.jpg", "my photo 2.png"}));
+    page.setTreeMode(ResultPageState::TimeTree);
+    EXPECT_EQ(names(page.shown()), (Names{"notes.txt"}));
+    // A search runs over the tree shown; a refresh keeps its clicked node's list.
+    page.search("");
+    EXPECT_EQ(page.shown().size(), 4u);
+    page.clickNode(ResultPageState::TimeTree, node(ResultPageState::TimeTree, "2019-9-30"));
+    add(deleted("later.txt", "/d", 10, "2019-09-30 12:00:00"));
+    add(deleted("late.txt", "/d", 10, "2019-9-30 12:00:00"));
+    refresh();
+    EXPECT_EQ(names(page.shown()), (Names{"notes.txt", "late.txt"}));
 }
 
 TEST(AlignStartPoint, RoundsDownToTheBlockSize)

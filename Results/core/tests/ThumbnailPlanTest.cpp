@@ -116,6 +116,24 @@ TEST(ThumbnailPlan, AudioAndVideoExtensions)
     EXPECT_FALSE(isVideoFileType(".MP4")); // callers lower-case first
 }
 
+TEST(ThumbnailPlan, PictureDocumentAndArchiveExtensions)
+{
+    struct Case {
+        const char* ext;
+        bool image, document, package;
+    } cases[] = {
+        {".jpg", true, false, false}, {".pdf", true, true, false}, {".ai", true, false, false},
+        {".docx", false, true, false}, {".txt", false, true, false}, {".zip", false, false, true},
+        {".7z", false, false, true}, {".mp3", false, false, false}, {".JPG", false, false, false},
+        {"", false, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isImageFileType(c.ext), c.image) << c.ext;
+        EXPECT_EQ(isDocumentFileType(c.ext), c.document) << c.ext;
+        EXPECT_EQ(isPackageFileType(c.ext), c.package) << c.ext;
+    }
+}
+
 TEST(TileClickTimer, DoubleClicksWithin500msOfTheFirstClick)
 {
     TileClickTimer t;
