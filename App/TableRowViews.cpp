@@ -17,10 +17,10 @@ QColor TableRowSelectionDelegate::selectionColour(const QStyleOptionViewItem& op
     return light ? m_light : m_dark;
 }
 
-void TableRowSelectionDelegate::colourBranches(QAbstractItemView* view) const
+void TableRowSelectionDelegate::colourBranches(QAbstractItemView* view, bool light) const
 {
     QPalette p = view->palette();
-    const QColor c = isLightAppearance(view) ? m_light : m_dark;
+    const QColor c = light ? m_light : m_dark;
     // Under a see-through colour the branches would show the style's own highlight.
     QColor solid = c;
     if (c.alphaF() < 1) {

@@ -15,8 +15,8 @@ public:
     // The selection colour for the appearance of the item's view.
     QColor selectionColour(const QStyleOptionViewItem& option) const;
     // A tree draws the part of a row left of its items (the branch lines) itself, in the
-    // view's highlight: give it the selection colour of the view's appearance.
-    void colourBranches(QAbstractItemView* view) const;
+    // view's highlight: give it the selection colour of the appearance.
+    void colourBranches(QAbstractItemView* view, bool light) const;
     // Every row that high (0: as the item asks).
     void setRowHeight(int height) { m_rowHeight = height; }
     // A cell that holds a picture and no text shows the picture in its middle.

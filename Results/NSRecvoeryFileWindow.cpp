@@ -2,13 +2,14 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QVBoxLayout>
 
+#include "App/Appearance.h"
+#include "App/BottomBar.h"
+#include "App/Fonts.h"
 #include "App/NSLanguageText.h"
 #include "App/QtStringHelpers.h"
 #include "App/core/StringHelpers.h"
@@ -21,6 +22,8 @@ QString qs(const std::string& s)
 {
     return QString::fromStdString(s);
 }
+
+constexpr int kWidth = 480, kHeight = 150, kBar = 35;
 
 // The bar works in int; large files are shown in KiB steps.
 int barUnits(uint64_t bytes)
@@ -38,33 +41,30 @@ NSRecvoeryFileWindow& NSRecvoeryFileWindow::shareInstance()
     return *window;
 }
 
-NSRecvoeryFileWindow::NSRecvoeryFileWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowCloseButtonHint)
+NSRecvoeryFileWindow::NSRecvoeryFileWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName("NSRecvoeryFileWindow");
-    setFixedSize(480, 150);
-    auto* layout = new QVBoxLayout(this);
+    setFixedSize(kWidth, kHeight);
     m_FileNumShow = new QLabel(this);
+    m_FileNumShow->setGeometry(30, 20, kWidth - 60, 20);
+    m_FileNumShow->setFont(systemFontOfSize(14));
     m_SaveFileNameText = new QLabel(this);
-    m_SaveFileNameText->setTextFormat(Qt::PlainText); // names come from the medium
-    m_FileNumShow->setTextFormat(Qt::PlainText);
+    m_SaveFileNameText->setGeometry(30, 44, kWidth - 60, 18);
+    m_SaveFileNameText->setFont(systemFontOfSize(12));
+    // Names come from the medium: plain text, cut in the middle to the window's width.
+    for (QLabel* l : {m_FileNumShow, m_SaveFileNameText})
+        l->setTextFormat(Qt::PlainText);
     m_SaveFileProgress = new QProgressBar(this);
+    m_SaveFileProgress->setObjectName("SaveFileProgress");
+    m_SaveFileProgress->setGeometry(30, 72, kWidth - 60, 8);
     m_SaveFileProgress->setTextVisible(false);
     m_SaveFileProgress->setRange(0, 100);
-    m_NavigationBackground = new QLabel(this);
-    m_NavigationBackground->setObjectName("NavigationBackground");
-    auto* bar = new QHBoxLayout(m_NavigationBackground);
-    bar->setContentsMargins(0, 4, 0, 4);
-    // A label's own height hint knows nothing of its layout; the stop button must fit in the bar.
-    m_NavigationBackground->setMinimumHeight(33);
-    m_StopSaveFileButton = new QPushButton(this);
-    bar->addStretch();
-    bar->addWidget(m_StopSaveFileButton);
-    bar->addStretch();
-    layout->addWidget(m_FileNumShow);
-    layout->addWidget(m_SaveFileNameText);
-    layout->addWidget(m_SaveFileProgress);
-    layout->addStretch();
-    layout->addWidget(m_NavigationBackground);
+    m_NavigationBackground = new BottomBarView(this);
+    m_NavigationBackground->setGeometry(0, kHeight - kBar, kWidth, kBar);
+    m_StopSaveFileButton = new QPushButton(m_NavigationBackground);
+    m_StopSaveFileButton->setObjectName("StopSaveFileButton");
+    styleBarButton(m_StopSaveFileButton);
     connect(m_StopSaveFileButton, &QPushButton::clicked, this, &NSRecvoeryFileWindow::StopRecoveryButton);
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { stopForQuit(); });
@@ -88,7 +88,13 @@ void NSRecvoeryFileWindow::StartRecoveryFile(const std::vector<NSFileDataPtr>& f
 {
     if (m_isRecovery || m_quitting)
         return;
-    static_cast<void>(showId);
+    // Shown in the middle of the window it was asked from; the window frames are not known
+    // before the window shows, so the contents are centred on each other.
+    if (QWidget* over = showId ? showId->window() : nullptr) {
+        QRect place(QPoint(0, 0), size());
+        place.moveCenter(over->geometry().center());
+        setGeometry(place);
+    }
     show();
     raise();
     m_isRecovery = true;
@@ -107,11 +113,11 @@ void NSRecvoeryFileWindow::StartRecoveryFile(const std::vector<NSFileDataPtr>& f
     m_SaveFileProgress->setValue(0);
     m_StopSaveFileButton->setEnabled(true);
     m_StopSaveFileButton->setText(qs(NSLanguageText::RecoveryView("StopSave")));
-    m_StopSaveFileButton->setStyleSheet("color: black;");
     const int width = std::max(95, static_cast<int>(WidthForString(m_StopSaveFileButton->text(),
                                                                      m_StopSaveFileButton->font().pointSizeF())) +
                                        5);
-    m_StopSaveFileButton->setFixedSize(width, 25);
+    // Centred in the window, 5 points above its bottom edge, on the bar.
+    m_StopSaveFileButton->setGeometry(kWidth / 2 - width / 2, kBar - 5 - 25, width, 25);
 
     m_job = std::make_shared<RecoveryJob>(RecoveryRequest{files, savePath, createFile, disk}, m_makeWriters(this));
     QPointer<NSRecvoeryFileWindow> self(this);
@@ -156,7 +162,8 @@ void NSRecvoeryFileWindow::RecoverProgress(uint64_t total, uint64_t curr, const 
 void NSRecvoeryFileWindow::showProgress()
 {
     m_displayQueued = false;
-    if (!m_job)
+    // A step queued before the run ended must not cover its final count.
+    if (!m_job || !m_isRecovery)
         return;
     m_FileNumShow->setText(qs(FormatText(NSLanguageText::TitleText("RecoveredCount"),
                                          {static_cast<int64_t>(m_job->handled()), static_cast<int64_t>(m_job->total())})));
@@ -166,7 +173,7 @@ void NSRecvoeryFileWindow::showProgress()
         name = m_strCurrSaveFileName;
     }
     if (!name.empty())
-        m_SaveFileNameText->setText(qs(FormatText(NSLanguageText::TitleText("InRecovering"), {name})));
+        showName(qs(FormatText(NSLanguageText::TitleText("InRecovering"), {name})));
     const int maximum = barUnits(m_nProgressTotal);
     if (m_SaveFileProgress->maximum() != maximum)
         m_SaveFileProgress->setRange(0, maximum);
@@ -175,9 +182,24 @@ void NSRecvoeryFileWindow::showProgress()
         m_SaveFileProgress->setValue(std::min(value, maximum));
 }
 
+void NSRecvoeryFileWindow::showName(const QString& text)
+{
+    m_SaveFileNameText->setText(
+        m_SaveFileNameText->fontMetrics().elidedText(text, Qt::ElideMiddle, m_SaveFileNameText->width()));
+    m_SaveFileNameText->setToolTip(text);
+}
+
 void NSRecvoeryFileWindow::finish(const RecoveryReport& report)
 {
     m_isRecovery = false;
+    // The window shows how the run ended while the report is open over it: the files handled
+    // of all, no current file, a full bar and nothing left to stop.
+    m_FileNumShow->setText(qs(FormatText(NSLanguageText::TitleText("RecoveredCount"),
+                                         {static_cast<int64_t>(report.handled), static_cast<int64_t>(report.total)})));
+    showName(QString());
+    m_SaveFileProgress->setRange(0, 1);
+    m_SaveFileProgress->setValue(1);
+    m_StopSaveFileButton->setEnabled(false);
     if (m_delegate && !m_quitting)
         m_delegate->SaveFileFinish(report);
     hide();
@@ -203,9 +225,9 @@ void NSRecvoeryFileWindow::closeEvent(QCloseEvent* event)
 
 void NSRecvoeryFileWindow::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::PaletteChange)
-        UpdateViewDarkAqua();
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        UpdateViewDarkAqua();
 }
 
 bool NSRecvoeryFileWindow::stopForQuit(std::chrono::milliseconds wait)
@@ -216,10 +238,15 @@ bool NSRecvoeryFileWindow::stopForQuit(std::chrono::milliseconds wait)
 
 void NSRecvoeryFileWindow::UpdateViewDarkAqua()
 {
-    const bool light = palette().color(QPalette::Window).lightness() >= 128;
-    m_NavigationBackground->setProperty("imageName", light ? "v6-bottom_background" : "v6-bottom_background_black");
-    m_NavigationBackground->setStyleSheet(light ? "background-color: rgb(236, 236, 236);"
-                                                : "background-color: rgb(33, 34, 35);");
+    const bool light = isLightAppearance(this);
+    m_NavigationBackground->UpdateViewDarkAqua();
+    m_SaveFileProgress->setStyleSheet(
+        QStringLiteral("QProgressBar { border: none; border-radius: 4px; background: %1; }"
+                       "QProgressBar::chunk { border-radius: 4px; background: rgb(0, 136, 211); }")
+            .arg(light ? QStringLiteral("rgb(222, 224, 228)") : QStringLiteral("rgb(70, 72, 76)")));
+    QPalette p = m_SaveFileNameText->palette();
+    p.setColor(QPalette::WindowText, light ? QColor(Qt::darkGray) : QColor(190, 190, 190));
+    m_SaveFileNameText->setPalette(p);
 }
 
 std::string NSRecvoeryFileWindow::CreatSaveFilePath(const std::string& folder, const std::string& fileName)

@@ -17,6 +17,7 @@
 #include "ScanLib/FoundFiles.h"
 #include "ScanLib/ScanDelegates.h"
 
+class BottomBarView;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -67,6 +68,7 @@ public:
     QProgressBar* SaveFileProgress() const { return m_SaveFileProgress; }
     QLabel* FileNumShow() const { return m_FileNumShow; }
     QLabel* SaveFileNameText() const { return m_SaveFileNameText; }
+    BottomBarView* NavigationBackground() const { return m_NavigationBackground; }
     int64_t nCurrSaveFileNumber() const;
 
 protected:
@@ -75,9 +77,10 @@ protected:
 
 private:
     void showProgress();
+    void showName(const QString& text);
     void finish(const RecoveryReport& report);
 
-    QLabel* m_NavigationBackground = nullptr;
+    BottomBarView* m_NavigationBackground = nullptr;
     QPushButton* m_StopSaveFileButton = nullptr;
     QProgressBar* m_SaveFileProgress = nullptr;
     QLabel* m_FileNumShow = nullptr;

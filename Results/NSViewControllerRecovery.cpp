@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
@@ -18,6 +19,8 @@
 #include <unordered_set>
 
 #include "App/Appearance.h"
+#include "App/ControlTweaks.h"
+#include "App/TableRowViews.h"
 #include "App/NSLanguageText.h"
 #include "App/QtStringHelpers.h"
 #include "Results/FileListModel.h"
@@ -116,8 +119,10 @@ void NSViewControllerRecovery::buildLayout()
     m_headerSlot = new QVBoxLayout;
     page->addLayout(m_headerSlot);
 
-    m_PromptView = new QWidget(this);
+    m_PromptView = new TitleViewBackgroundView(this);
     m_PromptView->setObjectName("PromptView");
+    m_PromptView->setDelegate(this);
+    m_PromptView->setFixedHeight(34);
     auto* prompt = new QHBoxLayout(m_PromptView);
     prompt->setContentsMargins(12, 4, 10, 4);
     m_SelectRecoveryPrompt = new QLabel(m_PromptView);
@@ -130,7 +135,8 @@ void NSViewControllerRecovery::buildLayout()
     prompt->addSpacing(20);
     prompt->addWidget(m_PreviewPrompt);
     prompt->addStretch(1);
-    prompt->addWidget(m_SwitchDeepScanButton);
+    // The switch button is placed by the bar's drawing, at its right end.
+    m_SwitchDeepScanButton->setFixedHeight(24);
     page->addWidget(m_PromptView);
 
     auto* body = new QHBoxLayout;
@@ -161,9 +167,9 @@ void NSViewControllerRecovery::buildLayout()
         connect(view, &NSViewOutlineView::SelectTreeListEvent, this, &NSViewControllerRecovery::SelectTreeListEvent);
         connect(view, &NSViewOutlineView::SelectStateEvent, this, &NSViewControllerRecovery::SelectStateEvent);
     }
-    m_TreeTabView->setMinimumWidth(240);
+    m_TreeTabView->setMinimumWidth(260);
     left->addWidget(m_TreeTabView, 1);
-    body->addLayout(left, 1);
+    body->addLayout(left, 0);
 
     // Right: search, mode buttons and select-all over the table or the grid.
     auto* right = new QVBoxLayout;
@@ -177,10 +183,16 @@ void NSViewControllerRecovery::buildLayout()
     bar->addStretch(1);
     m_ThumbnailButton = new QPushButton(this);
     m_ListButton = new QPushButton(this);
-    m_ThumbnailButton->setCheckable(true);
-    m_ListButton->setCheckable(true);
-    bar->addWidget(m_ThumbnailButton);
-    bar->addWidget(m_ListButton);
+    m_ThumbnailButton->setObjectName("ThumbnailButton");
+    m_ListButton->setObjectName("ListButton");
+    // Borderless: each button is its picture and its title.
+    for (QPushButton* b : {m_ThumbnailButton, m_ListButton}) {
+        b->setFlat(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setIconSize(QSize(16, 16));
+        b->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0 2px; text-align: left; }"));
+        bar->addWidget(b);
+    }
     m_Search = new QLineEdit(this);
     m_Search->setClearButtonEnabled(true);
     m_Search->setFixedWidth(200);
@@ -213,12 +225,27 @@ void NSViewControllerRecovery::buildLayout()
     m_ShowFileList->setShowGrid(false);
     m_ShowFileList->setWordWrap(false);
     m_ShowFileList->setTextElideMode(Qt::ElideMiddle);
-    m_ShowFileList->horizontalHeader()->setSectionResizeMode(FileListModel::ListName, QHeaderView::Stretch);
-    m_ShowFileList->horizontalHeader()->resizeSection(FileListModel::ListTime, 150);
-    m_ShowFileList->horizontalHeader()->resizeSection(FileListModel::ListPreview, 70);
+    auto* rows = new BDTableRowView(m_ShowFileList);
+    rows->setRowHeight(24);
+    m_ShowFileList->setItemDelegate(rows);
+    // The name takes the room the fixed columns leave; the header keeps these across reloads.
+    QHeaderView* columns = m_ShowFileList->horizontalHeader();
+    columns->setStretchLastSection(false);
+    columns->setMinimumSectionSize(40);
+    const std::pair<int, int> fixed[] = {{FileListModel::ListSize, 90}, {FileListModel::ListType, 70},
+                                         {FileListModel::ListTime, 150}, {FileListModel::ListPreview, 64}};
+    auto layoutColumns = [columns, fixed] {
+        columns->setSectionResizeMode(FileListModel::ListName, QHeaderView::Stretch);
+        for (const auto& [column, width] : fixed) {
+            columns->setSectionResizeMode(column, QHeaderView::Fixed);
+            columns->resizeSection(column, width);
+        }
+    };
+    layoutColumns();
+    connect(m_fileListModel, &QAbstractItemModel::modelReset, columns, layoutColumns);
     m_fileViews->addWidget(m_ShowFileList);
     right->addWidget(m_fileViews, 1);
-    body->addLayout(right, 3);
+    body->addLayout(right, 1);
 
     connect(m_PathButton, &QPushButton::clicked, this, &NSViewControllerRecovery::PathButtonEvent);
     connect(m_TypeButton, &QPushButton::clicked, this, &NSViewControllerRecovery::TypeButtonEvent);
@@ -558,11 +585,23 @@ void NSViewControllerRecovery::TimeButtonEvent()
     reloadDataFileList(true);
 }
 
+void NSViewControllerRecovery::showModeImages()
+{
+    // The button of the mode shown takes its "1" picture, in its dark form in the dark.
+    const bool light = !isDark();
+    m_ThumbnailButton->setIcon(m_thumbnailMode ? appearanceIcon(QStringLiteral("v6-Recovery_thumbnail1"), light)
+                                               : appearanceIcon(QStringLiteral("v6-Recovery_thumbnail"), true));
+    m_ListButton->setIcon(m_thumbnailMode ? appearanceIcon(QStringLiteral("v6-Recovery_list"), true)
+                                          : appearanceIcon(QStringLiteral("v6-Recovery_list1"), light));
+    const QColor on = light ? kAccent : QColor(Qt::white), off = light ? QColor(Qt::darkGray) : QColor(170, 170, 170);
+    setTextColor(m_ThumbnailButton, m_thumbnailMode ? on : off);
+    setTextColor(m_ListButton, m_thumbnailMode ? off : on);
+}
+
 void NSViewControllerRecovery::ThumbnailButtonEvent()
 {
     m_thumbnailMode = true;
-    m_ThumbnailButton->setChecked(true);
-    m_ListButton->setChecked(false);
+    showModeImages();
     m_fileViews->setCurrentWidget(m_ShowThumbnailList);
     m_SelecAllNameButton->hide();
     m_SelecAllButton->show();
@@ -572,8 +611,7 @@ void NSViewControllerRecovery::ListButtonEvent()
 {
     m_thumbnailMode = false;
     m_loader->cancelAll();
-    m_ThumbnailButton->setChecked(false);
-    m_ListButton->setChecked(true);
+    showModeImages();
     m_fileViews->setCurrentWidget(m_ShowFileList);
     m_SelecAllNameButton->show();
     m_SelecAllButton->hide();
@@ -662,11 +700,47 @@ void NSViewControllerRecovery::UpdateViewDarkAqua()
     QColor background = dark ? darkPanelColour() : QColor(Qt::white);
     setBackground(m_ShowThumbnailList, background);
     setBackground(m_ShowFileList, background);
+    // The select-all boxes keep a visible face and outline on the dark page.
+    for (QCheckBox* box : {static_cast<QCheckBox*>(m_SelecAllButton), static_cast<QCheckBox*>(m_SelecAllNameButton)}) {
+        QPalette p = palette();
+        if (dark) {
+            p.setColor(QPalette::Base, QColor(62, 64, 68));
+            p.setColor(QPalette::Window, QColor(150, 150, 152));
+        }
+        box->setPalette(p);
+    }
     for (NSViewOutlineView* t : m_trees)
         t->setDark(dark);
     m_tiles->setDark(dark);
     ShowTypeBtColor();
+    showModeImages();
+    static_cast<BDTableRowView*>(m_ShowFileList->itemDelegate())->colourBranches(m_ShowFileList, !dark);
     m_ShowThumbnailList->viewport()->update();
+    m_PromptView->update();
+}
+
+void NSViewControllerRecovery::drawRect(QPainter& painter, const QRect& dirty)
+{
+    painter.fillRect(dirty, isDark() ? QColor(40, 41, 43) : QColor(246, 246, 247));
+    const QSize size = m_SwitchDeepScanButton->size();
+    const int x = m_PromptView->width() - size.width() - 10;
+    const int y = (m_PromptView->height() - size.height()) / 2;
+    if (m_SwitchDeepScanButton->pos() != QPoint(x, y))
+        m_SwitchDeepScanButton->move(x, y);
+}
+
+void NSViewControllerRecovery::RefreshButton()
+{
+    // Widths by their titles' drawn widths plus 20, the picture's room on top.
+    for (QPushButton* b : {m_ThumbnailButton, m_ListButton}) {
+        const int w = static_cast<int>(std::ceil(WidthForString(b->text(), static_cast<float>(b->font().pointSizeF())))) + 20;
+        b->setFixedSize(w + b->iconSize().width(), 22);
+    }
+    const int w = static_cast<int>(std::ceil(WidthForString(m_SwitchDeepScanButton->text(),
+                                                              static_cast<float>(m_SwitchDeepScanButton->font().pointSizeF())))) +
+                  20;
+    m_SwitchDeepScanButton->setFixedWidth(w);
+    m_PromptView->update();
 }
 
 void NSViewControllerRecovery::setLanguage(int64_t language)
@@ -685,6 +759,7 @@ void NSViewControllerRecovery::setLanguage(int64_t language)
     m_ListButton->setText(text("ListMode"));
     m_SwitchDeepScanButton->setText(text("SwitchDeepScanBt"));
     ShowSelectRecoveryPrompt();
+    RefreshButton();
     if (m_ScanFileView)
         m_ScanFileView->setLanguage(language);
     ShowTypeBtColor();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "App/ColorViews.h"
 #include "DiskLib/DiskItem.h"
 #include "Results/core/ResultPageState.h"
 #include "Results/core/ThumbnailPlan.h"
@@ -62,7 +63,7 @@ protected:
     void nextCheckState() override;
 };
 
-class NSViewControllerRecovery : public QWidget, public NSViewRecoveryHeadDelegate {
+class NSViewControllerRecovery : public QWidget, public NSViewRecoveryHeadDelegate, public TitleViewBackgroundViewDelegate {
     Q_OBJECT
 public:
     // What a new scan hands on to the scan header, with the start point already aligned.
@@ -115,6 +116,8 @@ public:
     void setLanguage(int64_t language);
     void UpdateViewDarkAqua();
     void setEnabled(bool enabled);
+    // The prompt bar's drawing: its background, and the switch button kept at its right end.
+    void drawRect(QPainter& painter, const QRect& dirty) override;
 
     // Buttons and boxes.
     void PathButtonEvent();
@@ -155,6 +158,9 @@ public:
     QPushButton* TimeButton() const { return m_TimeButton; }
     QPushButton* SwitchDeepScanButton() const { return m_SwitchDeepScanButton; }
     QLabel* PreviewPrompt() const { return m_PreviewPrompt; }
+    TitleViewBackgroundView* PromptView() const { return m_PromptView; }
+    QPushButton* ThumbnailButton() const { return m_ThumbnailButton; }
+    QPushButton* ListButton() const { return m_ListButton; }
 
 signals:
     void previewRequested(const NSFileDataPtr& entry);
@@ -173,6 +179,8 @@ private:
     void ShowSelectRecoveryPrompt();
     void ShowTypeBtColor();
     void cancelHiddenTiles();
+    void RefreshButton();
+    void showModeImages();
     void resetThumbnailReaders();
 
     ResultPageState m_state;
@@ -195,7 +203,7 @@ private:
     bool m_thumbnailMode = true;
 
     QVBoxLayout* m_headerSlot = nullptr;
-    QWidget* m_PromptView = nullptr;
+    TitleViewBackgroundView* m_PromptView = nullptr;
     QLabel* m_PreviewPrompt = nullptr;
     QLabel* m_SelectRecoveryPrompt = nullptr;
     QPushButton* m_SwitchDeepScanButton = nullptr;

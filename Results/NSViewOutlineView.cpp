@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "App/Appearance.h"
+#include "App/TableRowViews.h"
 
 NSViewOutlineView::NSViewOutlineView(const ResultPageState& state, int64_t treeMode, QWidget* parent)
     : QTreeView(parent), m_state(state), m_model(new ResultTreeModel(state, treeMode, this))
@@ -13,6 +14,10 @@ NSViewOutlineView::NSViewOutlineView(const ResultPageState& state, int64_t treeM
     setUniformRowHeights(true);
     setEditTriggers(NoEditTriggers);
     setTextElideMode(Qt::ElideMiddle);
+    setFrameShape(QFrame::NoFrame);
+    auto* rows = new BDTableRowView(this);
+    rows->setRowHeight(22);
+    setItemDelegate(rows);
     if (treeMode == ResultPageState::PathTree) {
         header()->setStretchLastSection(false);
         header()->resizeSection(0, 900);
@@ -78,6 +83,7 @@ void NSViewOutlineView::setDark(bool dark)
     // Check box outlines are drawn from the window colour; keep them visible on a dark list.
     p.setColor(QPalette::Window, dark ? QColor(150, 150, 152) : QColor(239, 239, 239));
     setPalette(p);
+    static_cast<BDTableRowView*>(itemDelegate())->colourBranches(this, !dark);
 }
 
 void NSViewOutlineView::CheckAllSelect()

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "App/Appearance.h"
 #include "App/NSLanguageText.h"
 #include "App/core/TextFormat.h"
 #include "ScanLib/ScanManager.h"
@@ -23,12 +24,17 @@ QString qs(const std::string& s)
 
 // An informational box with the text in its informative line and the given buttons; the index
 // of the button pressed, -1 when closed otherwise. A check box given is the box's own and goes
-// with it, so its state is answered in boxChecked.
+// with it, so its state is answered in boxChecked. A picture given stands in the box's icon.
 int runBox(QWidget* parent, const std::string& message, const std::string& informative,
-           const std::vector<std::string>& buttons, QCheckBox* box = nullptr, bool* boxChecked = nullptr)
+           const std::vector<std::string>& buttons, QCheckBox* box = nullptr, bool* boxChecked = nullptr,
+           const QPixmap& icon = QPixmap())
 {
     QMessageBox alert(parent);
-    alert.setIcon(QMessageBox::Information);
+    alert.setObjectName("RecoveryCommandBox");
+    if (icon.isNull())
+        alert.setIcon(QMessageBox::Information);
+    else
+        alert.setIconPixmap(icon);
     alert.setText(qs(message));
     alert.setInformativeText(qs(informative));
     alert.setTextFormat(Qt::PlainText);
@@ -59,11 +65,15 @@ bool QtRecoveryDialogs::confirmRecovery(uint64_t fileCount, bool& createFolders)
     auto* box = new QCheckBox(qs(NSLanguageText::RecoveryView("isCreateChildFileBt")));
     box->setChecked(createFolders);
     box->setStyleSheet("color: rgb(0, 136, 211);");
-    const std::string name = QApplication::applicationName().toStdString();
+    // The program's name over the question, beside its logo.
+    const std::string name = QApplication::applicationDisplayName().toStdString();
+    const QWidget* parent = m_parent();
+    const QPixmap logo = appearanceIcon(QStringLiteral("logo"), true).pixmap(QSize(64, 64),
+                                                                              parent ? parent->devicePixelRatioF() : 1.0);
     bool checked = createFolders;
     const int answer =
         runBox(m_parent(), name, FormatText(NSLanguageText::RecoveryView("CreateChildFileTitle"), {fileCount}),
-               {NSLanguageText::RecoveryView("OKBt"), NSLanguageText::RecoveryView("CancelBt")}, box, &checked);
+               {NSLanguageText::RecoveryView("OKBt"), NSLanguageText::RecoveryView("CancelBt")}, box, &checked, logo);
     if (answer == 0)
         createFolders = checked;
     return answer == 0;
@@ -96,11 +106,19 @@ std::string QtRecoveryDialogs::finishText(const RecoveryReport& report)
 {
     std::string text = FormatText(NSLanguageText::TitleText("SavePathTitle"), {report.target});
     const uint64_t failed = report.notRecovered();
+    const uint64_t written = report.targetMissing ? 0 : report.written;
+    text += "\n" + FormatText(NSLanguageText::TitleText("RecoverWrittenCount"), {written});
     if (failed > 0)
         text += "\n" + FormatText(NSLanguageText::TitleText("RecoverFailedCount"), {failed});
     if (report.diskFull)
         text += "\n" + NSLanguageText::TitleText("RecoverDiskFull");
     return text;
+}
+
+void QtRecoveryDialogs::folderNotOpened(const std::string& folder)
+{
+    runBox(m_parent(), "", FormatText(NSLanguageText::Message("OpenFolderFailed"), {folder}),
+           {NSLanguageText::UiText("OKBt")});
 }
 
 bool QtRecoveryDialogs::showFinishReport(const RecoveryReport& report)
@@ -131,7 +149,7 @@ RecoveryCommand::RecoveryCommand(std::unique_ptr<RecoveryDialogs> dialogs, NSRec
     const TargetVolumeCheck check;
     m_check = [check](const std::string& folder, const DiskItem& disk) { return check.check(folder, disk); };
     m_openFolder = [](const std::string& folder) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
     };
     RecoveryCommandFlow::Services services;
     services.scanComplete = [this] { return m_isScanComplete(); };
@@ -146,7 +164,7 @@ RecoveryCommand::RecoveryCommand(std::unique_ptr<RecoveryDialogs> dialogs, NSRec
         m_window->setDelegate(this);
         m_window->StartRecoveryFile(r.files, r.target, r.createFolders, m_page, r.disk);
     };
-    services.openFolder = [this](const std::string& folder) { m_openFolder(folder); };
+    services.openFolder = [this](const std::string& folder) { return m_openFolder(folder); };
     services.checkTarget = [this](const std::string& folder, const DiskItem& disk) {
         if (m_isDiskWritable && !m_isDiskWritable(folder))
             return TargetVolumeCheck::Verdict::NtfsNotWritable;
@@ -191,7 +209,7 @@ void RecoveryCommand::setTargetCheck(std::function<TargetVolumeCheck::Verdict(co
     m_check = std::move(check);
 }
 
-void RecoveryCommand::setOpenFolder(std::function<void(const std::string&)> open)
+void RecoveryCommand::setOpenFolder(std::function<bool(const std::string&)> open)
 {
     m_openFolder = std::move(open);
 }

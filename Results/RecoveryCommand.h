@@ -27,8 +27,10 @@ public:
     void refuseTarget(TargetVolumeCheck::Verdict why) override;
     bool warnSameVolume() override;
     bool showFinishReport(const RecoveryReport& report) override;
+    void folderNotOpened(const std::string& folder) override;
 
-    // The finish report's text: the folder, then the failures and a full disk when there were any.
+    // The finish report's text: the folder, the files recovered, then the failures and a full
+    // disk when there were any.
     static std::string finishText(const RecoveryReport& report);
 
 private:
@@ -56,7 +58,8 @@ public:
     // Where the usage events go; by default UserActionAnalysis.
     void setUsageSink(std::function<void(const UsageEvent&)> sink);
     void setTargetCheck(std::function<TargetVolumeCheck::Verdict(const std::string&, const DiskItem&)> check);
-    void setOpenFolder(std::function<void(const std::string&)> open);
+    // Shows the folder in the file manager; false when none could show it.
+    void setOpenFolder(std::function<bool(const std::string&)> open);
     // The disk list step's answer for a folder (NO: an NTFS volume that cannot be written),
     // asked before the folder checks; by default every folder passes it.
     void setDiskWritable(std::function<bool(const std::string& path)> isDiskWritable);
@@ -82,6 +85,6 @@ private:
     std::function<std::vector<NSFileDataPtr>()> m_selectionSource;
     std::function<void(const UsageEvent&)> m_usageSink;
     std::function<TargetVolumeCheck::Verdict(const std::string&, const DiskItem&)> m_check;
-    std::function<void(const std::string&)> m_openFolder;
+    std::function<bool(const std::string&)> m_openFolder;
     std::function<bool(const std::string&)> m_isDiskWritable;
 };

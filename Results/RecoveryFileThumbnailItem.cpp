@@ -97,16 +97,8 @@ void RecoveryFileThumbnailItem::paint(QPainter* painter, const QStyleOptionViewI
         painter->drawImage(target, icon);
     }
     if (action == ThumbnailAction::PlayButton) {
-        QRect play = playRect(tile);
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setBrush(QColor(0, 0, 0, 140));
-        painter->setPen(Qt::NoPen);
-        painter->drawEllipse(play);
-        QPolygon triangle;
-        triangle << QPoint(play.left() + 12, play.top() + 9) << QPoint(play.left() + 12, play.bottom() - 9)
-                 << QPoint(play.right() - 8, play.center().y());
-        painter->setBrush(Qt::white);
-        painter->drawPolygon(triangle);
+        const QImage play = ResultIconImage("v6-thumbnail_play", 32);
+        painter->drawImage(playRect(tile), play);
     }
 
     // The check box titled with the name, elided to the tile's width.

@@ -91,7 +91,7 @@ void NSViewCntrollerSelectDisk::UpdateViewDarkAqua()
     p.setColor(QPalette::Base, light ? QColor(Qt::white) : darkPanelColour());
     p.setColor(QPalette::Text, light ? QColor(Qt::black) : QColor(Qt::white));
     m_outline->setPalette(p);
-    static_cast<BDTableRowView*>(m_outline->itemDelegate())->colourBranches(m_outline);
+    static_cast<BDTableRowView*>(m_outline->itemDelegate())->colourBranches(m_outline, light);
     m_header->setImage(WizardStepHeader::DiskSlot, qs(NSLanguageText::UiText("SelectDisk2")));
     m_header->updateImages();
     m_header->setTitleColour(WizardStepHeader::DiskSlot, light ? Qt::white : Qt::black);

@@ -1,11 +1,15 @@
 #include "Wizard/NSViewRecoveryHead.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QPainter>
+#include <QPointer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <thread>
 
 #include "Appearance.h"
+#include "Fonts.h"
 #include "Configuration.h"
 #include "NSLanguageText.h"
 #include "SyncSource/UserActionAnalysis/UserActionAnalysis.h"
@@ -15,15 +19,15 @@
 
 namespace {
 
-QToolButton* headButton(QWidget* parent, const char* image, const char* glyph)
+// A borderless button showing only its picture, 27 x 27.
+QPushButton* headButton(QWidget* parent, const char* image)
 {
-    auto* b = new QToolButton(parent);
+    auto* b = new QPushButton(parent);
     b->setObjectName(image);
-    b->setText(QString::fromUtf8(glyph));
-    b->setIcon(appearanceIcon(QString::fromLatin1(image), isLightAppearance(parent)));
-    b->setIconSize(QSize(23, 23));
-    b->setAutoRaise(true);
+    b->setFlat(true);
     b->setFocusPolicy(Qt::NoFocus);
+    b->setIconSize(QSize(27, 27));
+    b->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; background: transparent; }"));
     b->resize(27, 27);
     return b;
 }
@@ -33,30 +37,34 @@ QString qs(const std::string& s)
     return QString::fromStdString(s);
 }
 
+void setTextColour(QLabel* label, const QColor& colour)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+}
+
 } // namespace
 
 NSViewRecoveryHead::NSViewRecoveryHead(std::unique_ptr<ScanSource> source, QWidget* parent)
     : QWidget(parent), m_core(std::make_unique<RecoveryHeadController>(std::move(source), this))
 {
-    setMinimumHeight(40);
-    m_bar = new QWidget(this);
-    m_bar->setAutoFillBackground(true);
-    QPalette p = m_bar->palette();
-    p.setColor(QPalette::Window, QColor(0, 156, 255, 60));
-    m_bar->setPalette(p);
+    setObjectName("ScanFileView");
+    // High enough for the buttons 5 points from either edge, so texts and buttons share a middle.
+    setFixedHeight(37);
+    m_bar = new NSProgressBlueColorView(this);
     m_scanningText = new QLabel(this);
-    QFont f = m_scanningText->font();
-    f.setPointSizeF(15);
-    m_scanningText->setFont(f);
+    m_scanningText->setFont(systemFontOfSize(15));
     m_scanTimeText = new QLabel(this);
-    f.setPointSizeF(13);
-    m_scanTimeText->setFont(f);
-    m_stopBt = headButton(this, "ScanStop", "\u25A0");
-    m_startBt = headButton(this, "ScanStart", "\u25B6");
-    m_pauseBt = headButton(this, "ScanPause", "\u2016");
-    connect(m_stopBt, &QToolButton::clicked, this, &NSViewRecoveryHead::StopBtEvent);
-    connect(m_startBt, &QToolButton::clicked, this, [this] { m_core->StartBtEvent(); });
-    connect(m_pauseBt, &QToolButton::clicked, this, [this] { m_core->Pause(); });
+    m_scanTimeText->setFont(systemFontOfSize(13));
+    for (QLabel* l : {m_scanningText, m_scanTimeText})
+        l->setTextFormat(Qt::PlainText);
+    m_stopBt = headButton(this, "ScanStop");
+    m_startBt = headButton(this, "ScanStart");
+    m_pauseBt = headButton(this, "ScanPause");
+    connect(m_stopBt, &QPushButton::clicked, this, &NSViewRecoveryHead::StopBtEvent);
+    connect(m_startBt, &QPushButton::clicked, this, [this] { m_core->StartBtEvent(); });
+    connect(m_pauseBt, &QPushButton::clicked, this, [this] { m_core->Pause(); });
 
     m_timerSearch.setInterval(1000);
     m_timerRefreshDelete.setInterval(3000);
@@ -70,7 +78,35 @@ NSViewRecoveryHead::NSViewRecoveryHead(std::unique_ptr<ScanSource> source, QWidg
     m_core->setRootCheck(UserActionAnalysis::isSudoRun);
     m_core->setErrorReport([] { UserActionAnalysis::shareInstance().UploadLogAction(); });
     m_core->setScanOtherType([] { return Configuration::shareInstance().IsScanOtherType(); });
+    UpdateViewDarkAqua();
     displayChanged(m_core->display());
+}
+
+void NSViewRecoveryHead::UpdateViewDarkAqua()
+{
+    const bool light = isLightAppearance(this);
+    setTextColour(m_scanTimeText, light ? QColor(Qt::gray) : QColor(Qt::white));
+    setTextColour(m_scanningText, light ? QColor(0, 156, 255) : QColor(Qt::white));
+    m_startBt->setIcon(appearanceIcon(QStringLiteral("ScanStart"), light));
+    m_stopBt->setIcon(appearanceIcon(QStringLiteral("ScanStop"), light));
+    m_pauseBt->setIcon(appearanceIcon(QStringLiteral("ScanPause"), light));
+    update();
+}
+
+void NSViewRecoveryHead::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        UpdateViewDarkAqua();
+}
+
+void NSViewRecoveryHead::paintEvent(QPaintEvent*)
+{
+    // The strip lies on the page's panel colour, a hairline under it.
+    QPainter p(this);
+    const bool light = isLightAppearance(this);
+    p.fillRect(rect(), light ? QColor(Qt::white) : darkPanelColour());
+    p.fillRect(QRect(0, height() - 1, width(), 1), light ? QColor(222, 222, 222) : QColor(60, 62, 66));
 }
 
 NSViewRecoveryHead::~NSViewRecoveryHead() = default;
@@ -170,14 +206,37 @@ void NSViewRecoveryHead::restart()
     const std::vector<std::string> argv = restartArguments(ownExecutablePath());
     if (argv.empty())
         return;
-    // pkexec waits for its prompt and then for the new instance, so it runs off the main thread;
-    // the old instance ends only when the prompt was not dismissed or refused.
-    std::thread([argv] {
-        const platform::ProcessResult r = platform::runProcess(argv);
-        const bool ends = restartEndsProgram(r);
-        std::printf("【日志】[重启] pkexec started:%d exit:%d\n", r.started ? 1 : 0, r.exitCode);
+    // pkexec asks for the rights and then runs the new instance in its own place: the old one
+    // ends as soon as that has happened, not when the new one ends. The wait runs off the
+    // main thread, so this window keeps drawing behind the prompt.
+    QPointer<NSViewRecoveryHead> self(this);
+    std::thread([argv, self] {
+        const platform::LaunchResult r = platform::runUntilReplaced(argv, std::chrono::milliseconds(100));
+        std::printf("【日志】[重启] pkexec started:%d replaced:%d exit:%d\n", r.started ? 1 : 0, r.replaced ? 1 : 0,
+                    r.exitCode);
         std::fflush(stdout);
-        if (ends)
-            platform::mainQueue().async([] { QApplication::exit(0); });
+        const bool ends = restartEndsProgram(r);
+        platform::mainQueue().async([ends, self] {
+            if (ends)
+                QApplication::exit(0);
+            else if (self)
+                self->restartRefused();
+        });
     }).detach();
+}
+
+void NSViewRecoveryHead::restartRefused()
+{
+    // The offer's own language rule: Chinese for language 1, English otherwise.
+    const bool chinese = Configuration::shareInstance().getLanguage() == 1;
+    auto* box = new QMessageBox(QMessageBox::Information, QString(),
+                                chinese ? QString::fromUtf8("未能重启：没有获得读取磁盘的权限。")
+                                        : QStringLiteral("The App was not restarted: the rights to read the disk were "
+                                                         "not granted."),
+                                QMessageBox::NoButton, this);
+    box->setObjectName("RestartRefused");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->addButton(chinese ? QString::fromUtf8("确定") : QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box->open();
 }

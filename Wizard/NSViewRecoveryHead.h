@@ -3,11 +3,12 @@
 #pragma once
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
-#include <QToolButton>
 #include <QWidget>
 #include <memory>
 
+#include "App/ColorViews.h"
 #include "Wizard/core/RecoveryHeadController.h"
 
 class NSViewRecoveryHead : public QWidget, public RecoveryHeadView {
@@ -25,28 +26,34 @@ public:
 
     QLabel* ScanningText() const { return m_scanningText; }
     QLabel* ScanTimeText() const { return m_scanTimeText; }
-    QToolButton* StartBt() const { return m_startBt; }
-    QToolButton* StopBt() const { return m_stopBt; }
-    QToolButton* PauseBt() const { return m_pauseBt; }
+    QPushButton* StartBt() const { return m_startBt; }
+    QPushButton* StopBt() const { return m_stopBt; }
+    QPushButton* PauseBt() const { return m_pauseBt; }
+    NSProgressBlueColorView* pNSProgressBlueColorView() const { return m_bar; }
     double barFraction() const { return m_fraction; }
+    // The texts' colours and the buttons' pictures of the appearance.
+    void UpdateViewDarkAqua();
 
 public slots:
     void StopBtEvent();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void layoutControls();
     void restart();
+    void restartRefused();
 
     std::unique_ptr<RecoveryHeadController> m_core;
-    QWidget* m_bar;
+    NSProgressBlueColorView* m_bar;
     QLabel* m_scanningText;
     QLabel* m_scanTimeText;
-    QToolButton* m_startBt;
-    QToolButton* m_stopBt;
-    QToolButton* m_pauseBt;
+    QPushButton* m_startBt;
+    QPushButton* m_stopBt;
+    QPushButton* m_pauseBt;
     QTimer m_timerSearch;
     QTimer m_timerRefreshDelete;
     QTimer m_saveScanRecordTimer;

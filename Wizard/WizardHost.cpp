@@ -21,7 +21,6 @@ WizardHost::WizardHost(const DiskTable& disks, std::unique_ptr<ScanSource> sourc
     m_types = new NSViewControllerSelectFileType;
     m_legacy = new NSViewControllerScanFile;
     m_head = new NSViewRecoveryHead(std::move(source));
-    m_head->setMinimumHeight(60);
     m_page = new NSViewControllerRecovery;
     // The page has no texts of its own until told the language, as the steps are told theirs.
     m_page->setLanguage(0);

@@ -783,6 +783,23 @@ void stepSlotIcon(QPainter& p, const Look& look, double width, Step step, bool l
     p.restore();
 }
 
+// The play button laid over an audio or video tile, in a 32 x 32 box: a dark see-through disc
+// with a white triangle, readable over any picture.
+void playOverlayIcon(QPainter& p, const Look& look, double size)
+{
+    p.save();
+    p.scale(size / 32.0, size / 32.0);
+    p.setPen(pen(QColor(255, 255, 255, look.dark ? 150 : 210), 1.2));
+    p.setBrush(QColor(0, 0, 0, look.dark ? 150 : 130));
+    p.drawEllipse(QRectF(1.5, 1.5, 29, 29));
+    QPainterPath tri;
+    tri.moveTo(12.5, 9.5);
+    tri.lineTo(22.5, 16);
+    tri.lineTo(12.5, 22.5);
+    tri.closeSubpath();
+    p.setPen(pen(Qt::white, 1.4));
+    p.setBrush(Qt::white);
+    p.drawPath(tri);
     p.restore();
 }
 
@@ -897,6 +914,7 @@ std::vector<Picture> catalogue()
         all.push_back({QString::fromLatin1(slot.name), 240,
                        [step, lit](QPainter& p, const Look& l, double s) { stepSlotIcon(p, l, s, step, lit); }, 40});
     }
+    all.push_back({"v6-thumbnail_play", 32, [](QPainter& p, const Look& l, double s) { playOverlayIcon(p, l, s); }});
     const std::pair<const char*, Outline> outlines[] = {{"v6-save_scan", Outline::Save}, {"v6-import_bt", Outline::Import},
                                                         {"v6-back", Outline::Back},      {"v6-back_home", Outline::Home},
                                                         {"mobileRecovery_bt", Outline::Phone}};

@@ -99,6 +99,6 @@ std::vector<UsageEvent> RecoveryCommandFlow::AddUserActionRecovery(const std::st
 
 void RecoveryCommandFlow::SaveFileFinish(const RecoveryReport& report)
 {
-    if (m_dialogs.showFinishReport(report) && m_services.openFolder)
-        m_services.openFolder(report.target);
+    if (m_dialogs.showFinishReport(report) && m_services.openFolder && !m_services.openFolder(report.target))
+        m_dialogs.folderNotOpened(report.target);
 }

@@ -37,6 +37,8 @@ public:
     virtual bool warnSameVolume() = 0;
     // The finish report; true when the user asks to open the folder.
     virtual bool showFinishReport(const RecoveryReport& report) = 0;
+    // The folder could not be shown (no file manager to show it).
+    virtual void folderNotOpened(const std::string& folder) {}
 };
 
 struct UsageEvent {
@@ -62,7 +64,7 @@ public:
         std::function<void()> scheduleUsageReport;
         std::function<bool()> recoveryRunning;
         std::function<void(RecoveryRequest)> startRecovery;
-        std::function<void(const std::string& folder)> openFolder;
+        std::function<bool(const std::string& folder)> openFolder; // false when it could not be shown
         std::function<TargetVolumeCheck::Verdict(const std::string& folder, const DiskItem& scanned)> checkTarget;
     };
 

@@ -8,12 +8,15 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <deque>
 #include <thread>
 
+#include "App/ApplicationNames.h"
 #include "App/NSLanguageText.h"
+#include "App/ResourcePaths.h"
 #include "App/tests/QtTestApp.h"
 #include "Results/NSRecvoeryFileWindow.h"
 #include "Results/RecoveryCommand.h"
@@ -41,10 +44,13 @@ struct ScriptedDialogs : RecoveryDialogs {
     std::vector<TargetVolumeCheck::Verdict> refusals;
     void refuseTarget(TargetVolumeCheck::Verdict why) override { refusals.push_back(why); }
     bool warnSameVolume() override { return true; }
+    std::function<void()> atFinish; // runs while the report is open
     bool showFinishReport(const RecoveryReport& r) override
     {
         ++finishes;
         last = r;
+        if (atFinish)
+            atFinish();
         return false;
     }
 };
@@ -55,6 +61,8 @@ struct GatedWriters : FakeWriters {
     explicit GatedWriters(RecoverFileDataSource* progress)
     {
         onWrite = [this, progress](size_t i) {
+            if (progress)
+                progress->RecoverProgress(10, 4, "file" + std::to_string(i));
             while (!open)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (progress)
@@ -183,14 +191,41 @@ TEST_F(RecoveryCommandTest, TheStopButtonIsWhollyInsideItsBar)
     ASSERT_TRUE(waitFor([&] { return dialogs->finishes == 1; }));
 }
 
-TEST_F(RecoveryCommandTest, ProgressReachesTheWindow)
+TEST_F(RecoveryCommandTest, TheWindowShowsProgressThenItsFinalCountUnderTheReport)
 {
     dialogs->folders = {out.path()};
     EXPECT_EQ(command->RecoveryEvent({deepEntry("a.png"), deepEntry("b.png")}, disk, nullptr), kRecoveryConfirmShown);
+    ASSERT_TRUE(waitFor([&] { return window->SaveFileNameText()->text().contains("file0"); }));
+    EXPECT_EQ(window->FileNumShow()->text(), "Recovered 0 of 2 files");
+    // While the report is open the window behind it tells how the run ended.
+    QString count, name;
+    bool stopEnabled = true, barFull = false;
+    dialogs->atFinish = [&] {
+        QApplication::processEvents(); // a display step queued by the last file runs first
+        count = window->FileNumShow()->text();
+        name = window->SaveFileNameText()->text();
+        stopEnabled = window->StopSaveFileButton()->isEnabled();
+        barFull = window->SaveFileProgress()->value() == window->SaveFileProgress()->maximum();
+    };
     writers->open = true;
     ASSERT_TRUE(waitFor([&] { return dialogs->finishes == 1; }));
-    EXPECT_FALSE(window->FileNumShow()->text().isEmpty());
-    EXPECT_TRUE(window->SaveFileNameText()->text().contains("file"));
+    EXPECT_EQ(count, "Recovered 2 of 2 files");
+    EXPECT_TRUE(name.isEmpty()) << name.toStdString();
+    EXPECT_FALSE(stopEnabled);
+    EXPECT_TRUE(barFull);
+}
+
+TEST_F(RecoveryCommandTest, TheWindowOpensInTheMiddleOfThePageWindow)
+{
+    QWidget main;
+    main.setGeometry(120, 80, 900, 600);
+    main.show();
+    dialogs->folders = {out.path()};
+    EXPECT_EQ(command->RecoveryEvent({deepEntry("a.png")}, disk, &main), kRecoveryConfirmShown);
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_LE((window->geometry().center() - main.geometry().center()).manhattanLength(), 1);
+    writers->open = true;
+    ASSERT_TRUE(waitFor([&] { return dialogs->finishes == 1; }));
 }
 
 TEST(RecoveryFinishText, FailuresAndAFullDiskAreTold)
@@ -199,19 +234,31 @@ TEST(RecoveryFinishText, FailuresAndAFullDiskAreTold)
     NSLanguageText::shareInstance().LoadLanguageTextData(0);
     RecoveryReport r;
     r.target = "/out";
-    const auto lines = [](const std::string& s) { return std::count(s.begin(), s.end(), '\n'); };
-    EXPECT_EQ(lines(QtRecoveryDialogs::finishText(r)), 0);
+    r.total = r.handled = r.written = 20;
+    // The folder and how many files were recovered, always; failures and a full disk when met.
+    EXPECT_EQ(QtRecoveryDialogs::finishText(r),
+              "Recovery finished. The files were saved to: /out\n20 files were recovered.");
+    r.written = 17;
     r.failed = 3;
-    EXPECT_EQ(lines(QtRecoveryDialogs::finishText(r)), 1);
-    EXPECT_NE(QtRecoveryDialogs::finishText(r).find("3 files could not be recovered."), std::string::npos);
+    EXPECT_EQ(QtRecoveryDialogs::finishText(r), "Recovery finished. The files were saved to: /out\n"
+                                                "17 files were recovered.\n3 files could not be recovered.");
     r.diskFull = true;
-    EXPECT_EQ(lines(QtRecoveryDialogs::finishText(r)), 2);
+    const auto lines = [](const std::string& s) { return std::count(s.begin(), s.end(), '\n'); };
+    EXPECT_EQ(lines(QtRecoveryDialogs::finishText(r)), 3);
     // The files a full disk left unwritten are not recovered either.
     r.total = 20;
     r.handled = 3;
     r.written = 2;
     r.failed = 1;
-    EXPECT_NE(QtRecoveryDialogs::finishText(r).find("18 files could not be recovered."), std::string::npos);
+    EXPECT_NE(QtRecoveryDialogs::finishText(r).find("2 files were recovered.\n18 files could not be recovered."),
+              std::string::npos);
+    // A folder that could not be opened: nothing recovered, every file failed.
+    RecoveryReport missing;
+    missing.target = "/gone";
+    missing.total = 4;
+    missing.targetMissing = true;
+    EXPECT_NE(QtRecoveryDialogs::finishText(missing).find("0 files were recovered.\n4 files could not be recovered."),
+              std::string::npos);
 }
 
 } // namespace
@@ -224,11 +271,16 @@ TEST(QtRecoveryDialogsConfirm, TheFolderBoxStateOutlivesTheBox)
     qtTestApp();
     NSLanguageText::shareInstance().setFolder(VELMOR_LANGUAGE_DIR);
     NSLanguageText::shareInstance().LoadLanguageTextData(0);
+    setApplicationNames();
     QtRecoveryDialogs dialogs([]() -> QWidget* { return nullptr; });
     for (bool untick : {false, true}) {
         QTimer::singleShot(0, [untick] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
+            // The program's own name and logo, not the executable's name and a standard icon.
+            EXPECT_EQ(box->text(), "Velmor Data Recovery");
+            EXPECT_EQ(box->iconPixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+                      QImage(QString::fromStdString(imagePath("logo", true))).convertToFormat(QImage::Format_ARGB32));
             ASSERT_NE(box->checkBox(), nullptr);
             if (untick)
                 box->checkBox()->click();

@@ -445,6 +445,10 @@ void RecoveryHeadController::Pause()
 {
     m_display.startVisible = true;
     m_display.pauseVisible = false;
+    // The estimate stands still while paused; the header says why until the next tick after
+    // the scan goes on.
+    if (!m_isScanComplete)
+        m_display.timeText = text("ScanFileView", "ScanPausedText");
     showDisplay();
     m_source->Pause();
 }

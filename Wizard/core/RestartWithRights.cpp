@@ -19,7 +19,7 @@ std::vector<std::string> restartArguments(const std::string& executable)
     return {"pkexec", executable};
 }
 
-bool restartEndsProgram(const platform::ProcessResult& result)
+bool restartEndsProgram(const platform::LaunchResult& result)
 {
-    return result.started && result.exitCode != 126 && result.exitCode != 127;
+    return result.started && (result.replaced || (result.exitCode != 126 && result.exitCode != 127));
 }

@@ -13,6 +13,7 @@ std::string ownExecutablePath();
 // The argument vector of the restart; empty (no restart) without a path.
 std::vector<std::string> restartArguments(const std::string& executable);
 
-// Whether the old instance ends after the attempt: not when pkexec did not start, the user
-// dismissed the prompt (126) or was not allowed or pkexec failed (127).
-bool restartEndsProgram(const platform::ProcessResult& result);
+// Whether the old instance ends after the attempt: once pkexec has put the new instance in its
+// place, or when it ended otherwise than by a dismissed prompt (126) or a refusal or failure of
+// its own (127); not when it did not start.
+bool restartEndsProgram(const platform::LaunchResult& result);

@@ -204,6 +204,8 @@ void shootLanguage(Shooter& shot, MadeUpDisks& disks, int64_t language)
     source->delegate->scanProgress(40, 100, "/Documents");
     fileResults(*source);
     host->head()->core().DeletedScanRefresh();
+    settle();
+    host->resultPage()->SelectTreeListEvent(ResultPageState::PathTree, 0); // the volume's row
     for (int i = 0; i < 3; ++i)
         host->head()->core().SearchTime();
     shot.shoot(host, "5-results-running");
@@ -213,8 +215,10 @@ void shootLanguage(Shooter& shot, MadeUpDisks& disks, int64_t language)
     source->delegate->scanComplete();
     settle(100);
     host->resultPage()->ListButtonEvent();
-    host->resultPage()->SelectAllNameButtonEvent();
+    host->resultPage()->SelecAllNameButton()->click();
     shot.shoot(host, "6-results-list");
+    host->resultPage()->TimeButtonEvent();
+    shot.shoot(host, "6-results-time");
 
     std::atomic<bool> release{false};
     NSRecvoeryFileWindow& window = NSRecvoeryFileWindow::shareInstance();

@@ -122,7 +122,7 @@ protected:
         notes = std::make_unique<IOScanNotesWindow>();
         command = std::make_unique<RecoveryCommand>(std::move(d), window);
         command->setUsageSink([](const UsageEvent&) {});
-        command->setOpenFolder([](const std::string&) {});
+        command->setOpenFolder([](const std::string&) { return true; });
     }
     void TearDown() override
     {

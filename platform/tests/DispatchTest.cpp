@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/wait.h>
+
 #include <atomic>
 #include <thread>
 
@@ -36,6 +39,25 @@ TEST(Dispatch, GlobalQueueRunsOffTheCallingThread)
     std::atomic<bool> onPool{false};
     globalQueue().sync([&] { onPool = globalQueue().isCurrentThread(); });
     EXPECT_TRUE(onPool);
+}
+
+TEST(ProcessRunner, ALauncherCountsAsDoneOnceItRunsAnotherProgram)
+{
+    // env puts sleep in its place: the wait ends long before the sleep would.
+    const auto begin = std::chrono::steady_clock::now();
+    LaunchResult r = runUntilReplaced({"env", "sleep", "30"}, std::chrono::milliseconds(10));
+    ASSERT_TRUE(r.started);
+    EXPECT_TRUE(r.replaced);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
+    EXPECT_EQ(processName(r.pid), "sleep");
+    ::kill(r.pid, SIGKILL);
+    ::waitpid(r.pid, nullptr, 0);
+    // A launcher that ends without running anything else answers its status.
+    r = runUntilReplaced({"false"}, std::chrono::milliseconds(10));
+    EXPECT_TRUE(r.started);
+    EXPECT_FALSE(r.replaced);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(runUntilReplaced({"/nonexistent/program"}, std::chrono::milliseconds(10)).started);
 }
 
 TEST(ProcessRunner, ArgumentsReachTheChildUnparsed)

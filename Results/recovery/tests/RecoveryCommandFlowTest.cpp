@@ -61,6 +61,7 @@ struct FakeDialogs : RecoveryDialogs {
         finished = report;
         return openAnswer;
     }
+    void folderNotOpened(const std::string& folder) override { shown.push_back("OpenFolderFailed " + folder); }
 };
 
 struct Harness {
@@ -72,6 +73,7 @@ struct Harness {
     bool running = false;
     std::vector<RecoveryRequest> started;
     std::vector<std::string> opened;
+    bool fileManager = true; // whether a file manager shows folders
     std::map<std::string, Verdict> verdicts;
     RecoveryCommandFlow flow;
     DiskItemPtr disk = std::make_shared<DiskItem>();
@@ -84,7 +86,10 @@ struct Harness {
                             [this] { ++reports; },
                             [this] { return running; },
                             [this](RecoveryRequest r) { started.push_back(std::move(r)); },
-                            [this](const std::string& f) { opened.push_back(f); },
+                            [this](const std::string& f) {
+                                opened.push_back(f);
+                                return fileManager;
+                            },
                             [this](const std::string& f, const DiskItem&) {
                                 auto it = verdicts.find(f);
                                 return it == verdicts.end() ? Verdict::Fine : it->second;
@@ -211,7 +216,16 @@ TEST(RecoveryCommandFlow, FinishReportOpensTheFolderOnRequest)
         h.flow.SaveFileFinish(r);
         EXPECT_EQ(h.dialogs.finished.failed, 2u);
         EXPECT_EQ(h.opened, open ? std::vector<std::string>{"/out"} : std::vector<std::string>{});
+        EXPECT_EQ(h.dialogs.shown.back(), "SavePathTitle");
     }
+    // No file manager to show the folder: the user is told where the files are.
+    Harness h;
+    h.dialogs.openAnswer = true;
+    h.fileManager = false;
+    RecoveryReport r;
+    r.target = "/out";
+    h.flow.SaveFileFinish(r);
+    EXPECT_EQ(h.dialogs.shown, (std::vector<std::string>{"SavePathTitle", "OpenFolderFailed /out"}));
 }
 
 } // namespace

@@ -283,9 +283,15 @@ TEST_F(RecoveryHeadTest, RemainingTimeFollowsProgressAndStandsStillWhilePaused)
     for (int i = 1; i < 30; ++i)
         head->SearchTime();
     EXPECT_EQ(head->display().timeText, "00:02:00"); // 30 s at 20 %: 120 s left
+    // Paused: the header says so, and the count stands still (a tick changes nothing).
     head->Pause();
+    EXPECT_EQ(head->display().timeText, "ScanPausedText");
     head->SearchTime();
-    EXPECT_EQ(head->display().timeText, "00:02:00");
+    EXPECT_EQ(head->display().timeText, "ScanPausedText");
+    source->delegate->scanProgress(20, 100, "");
+    head->StartBtEvent();
+    head->SearchTime();
+    EXPECT_EQ(head->display().timeText, "00:02:04"); // 31 s at 20 %
     source->delegate->scanProgress(100, 100, "");
     head->StartBtEvent();
     head->SearchTime();

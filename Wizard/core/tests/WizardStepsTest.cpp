@@ -170,13 +170,15 @@ TEST(RestartWithRights, ArgumentsAndOutcome)
     EXPECT_TRUE(restartArguments("velmor").empty());
     EXPECT_FALSE(ownExecutablePath().empty());
     const struct {
-        bool started;
+        bool started, replaced;
         int code;
         bool ends;
-    } cases[] = {{false, -1, false}, {true, 126, false}, {true, 127, false}, {true, 0, true}, {true, 1, true}};
+    } cases[] = {{false, false, -1, false}, {true, false, 126, false}, {true, false, 127, false},
+                 {true, false, 0, true},    {true, false, 1, true},    {true, true, -1, true}};
     for (const auto& c : cases) {
-        platform::ProcessResult r;
+        platform::LaunchResult r;
         r.started = c.started;
+        r.replaced = c.replaced;
         r.exitCode = c.code;
         EXPECT_EQ(restartEndsProgram(r), c.ends) << c.code;
     }
