@@ -59,6 +59,7 @@ NSViewRecoveryHead::NSViewRecoveryHead(std::unique_ptr<ScanSource> source, QWidg
     m_scanTimeText->setFont(systemFontOfSize(13));
     for (QLabel* l : {m_scanningText, m_scanTimeText})
         l->setTextFormat(Qt::PlainText);
+    m_scanningText->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
     m_stopBt = headButton(this, "ScanStop");
     m_startBt = headButton(this, "ScanStart");
     m_pauseBt = headButton(this, "ScanPause");
@@ -116,7 +117,9 @@ void NSViewRecoveryHead::displayChanged(const RecoveryHeadDisplay& d)
     m_scanningText->setText(qs(d.progressText));
     m_scanningText->setVisible(d.scanningTextVisible);
     m_scanTimeText->setText(qs(d.timeText));
-    m_scanTimeText->setAlignment((d.timeTextCentred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+    // Sides as drawn, also for texts that run from the right.
+    m_scanTimeText->setAlignment((d.timeTextCentred ? Qt::AlignHCenter : Qt::AlignLeft | Qt::AlignAbsolute) |
+                                 Qt::AlignVCenter);
     m_pauseBt->setVisible(d.pauseVisible);
     m_startBt->setVisible(d.startVisible);
     m_stopBt->setVisible(d.stopVisible);

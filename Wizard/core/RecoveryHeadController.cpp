@@ -594,15 +594,19 @@ void RecoveryHeadController::SearchTime()
     if (m_display.startVisible)
         return;
     ++m_scanTimeSeconds;
-    const double total = m_fTotatProgress;
-    const double p = m_fProgress / total * 100;
-    const double raw = static_cast<double>(m_scanTimeSeconds) / p * (100 - p);
+    m_display.timeText = RemainingTimeText(m_scanTimeSeconds, m_fProgress, m_fTotatProgress);
+    showDisplay();
+}
+
+std::string RemainingTimeText(int32_t seconds, double done, double total)
+{
+    const double p = done / total * 100;
+    const double raw = static_cast<double>(seconds) / p * (100 - p);
     int32_t r = 0;
     if (std::isfinite(raw) && raw >= 0 && raw <= static_cast<double>(std::numeric_limits<int32_t>::max()))
         r = static_cast<int32_t>(raw);
-    m_display.timeText = FormatText(text("ScanFileView", "ScanTimeText2"),
-                                    {twoDigits(r / 3600), twoDigits((r / 60) % 60), twoDigits(r % 60)});
-    showDisplay();
+    return FormatText(text("ScanFileView", "ScanTimeText2"),
+                      {twoDigits(r / 3600), twoDigits((r / 60) % 60), twoDigits(r % 60)});
 }
 
 // ---- resume record ----

@@ -45,6 +45,10 @@ public:
 // ScanSource on the process's one ScanManager.
 std::unique_ptr<ScanSource> makeScanManagerSource();
 
+// "ScanTimeText2" with the time left after seconds of scanning at done of total: hours,
+// minutes and seconds, two digits each; 0 when no estimate can be made yet.
+std::string RemainingTimeText(int32_t seconds, double done, double total);
+
 // The result page. Both calls arrive on the main thread; RefreshScanFile runs under the header's
 // lock, so the page may read the trees freely until it returns, but must not call the header's
 // counters or withTrees from inside it (the lock is not recursive).

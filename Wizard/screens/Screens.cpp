@@ -222,6 +222,7 @@ void shootLanguage(Shooter& shot, MadeUpDisks& disks, int64_t language)
 
     std::atomic<bool> release{false};
     NSRecvoeryFileWindow& window = NSRecvoeryFileWindow::shareInstance();
+    window.setDelegate(&RecoveryCommand::shareInstance());
     window.setWritersFactory([&release](RecoverFileDataSource* s) { return std::make_shared<SlowWriters>(s, &release); });
     std::vector<NSFileDataPtr> files = host->resultPage()->state().selection().list();
     files.resize(std::min<size_t>(files.size(), 5));
@@ -230,15 +231,16 @@ void shootLanguage(Shooter& shot, MadeUpDisks& disks, int64_t language)
     window.StartRecoveryFile(files, target.toStdString(), false, host, host->chosenDisk());
     settle(200);
     shot.shoot(&window, "7-recovery-running");
-    release = true;
     shot.shootNextModal("8-finish-report", 1);
-    settle(600);
+    QTimer::singleShot(150, [&window, &shot] { shot.shoot(&window, "7-recovery-final"); });
+    release = true;
+    settle(800);
 
     shot.shootNextModal("9-confirm", 1);
     host->RecoverEvent();
     settle(100);
 
-    auto* legacy = new NSViewControllerScanFile;
+    auto* legacy = new NSViewControllerScanFile(std::make_unique<SilentSource>());
     legacy->resize(700, 400);
     legacy->StartSearchFile(host->chosenDisk(), 0, FileCategoryNames());
     legacy->scanProgress(10, 40, "/Documents/Work");

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <map>
 
+#include "App/AppInterfaceHooks.h"
 #include "App/tests/QtTestApp.h"
 #include "Wizard/WizardHost.h"
 #include "platform/Dispatch.h"
@@ -293,7 +294,9 @@ TEST_F(WizardWidgets, StopSheetStopsOnlyOnItsSecondButton)
 
 TEST_F(WizardWidgets, LegacyScanPageCountsAndShowsItsTexts)
 {
-    NSViewControllerScanFile page;
+    auto own = std::make_unique<FakeSource>();
+    FakeSource* legacy = own.get();
+    NSViewControllerScanFile page(std::move(own));
     page.StartSearchFile(table.items["sda1"], 0, {"IMAGE"});
     auto f = std::make_shared<DeletedFile>();
     f->FileName = "a.jpg";
@@ -306,6 +309,68 @@ TEST_F(WizardWidgets, LegacyScanPageCountsAndShowsItsTexts)
     page.deepScanBytes(1500000000, 3000000000ull, 4);
     page.UpdataSearchProgress();
     EXPECT_TRUE(page.ScanFileText()->text().contains("1.50 GB")) << page.ScanFileText()->text().toStdString();
+    EXPECT_EQ(legacy->calls, (std::vector<std::string>{"start"}));
+}
+
+TEST_F(WizardWidgets, LegacyScanPageStartsFollowsAndStopsItsScan)
+{
+    auto own = std::make_unique<FakeSource>();
+    FakeSource* legacy = own.get();
+    NSViewControllerScanFile page(std::move(own));
+    // It takes the coordinator's delegates as it is made.
+    EXPECT_EQ(legacy->delegate, &page);
+    EXPECT_EQ(legacy->deep, &page);
+
+    struct Case {
+        int64_t mode;
+        const char* call;
+        const char* findText;
+    } cases[] = {{0, "start", "Preparing the scan..."},
+                 {2, "formattedScan", "Preparing the scan..."},
+                 {1, "deepScan", "Reading the disk..."}};
+    for (const Case& c : cases) {
+        legacy->calls.clear();
+        page.StartSearchFile(table.items["sda1"], c.mode, {"IMAGE"});
+        EXPECT_EQ(legacy->calls, std::vector<std::string>{c.call}) << c.mode;
+        EXPECT_TRUE(page.isTiming());
+        page.UpdataSearchProgress();
+        EXPECT_EQ(page.ScanFileText()->text(), "Scanning sda1-vol") << c.mode;
+        EXPECT_EQ(page.FindFileText()->text(), c.findText) << c.mode;
+    }
+    EXPECT_EQ(legacy->deepStart, 0); // the whole medium
+    EXPECT_EQ(legacy->deepEnd, 0);
+
+    // The remaining time from the indicator: 10 s at 20 % leaves 40 s.
+    AppInterfaceHooks texts;
+    platform::setHooks(&texts);
+    struct Restore {
+        ~Restore() { platform::setHooks(nullptr); }
+    } restore;
+    page.scanProgress(20, 100, "/DCIM");
+    for (int i = 0; i < 9; ++i)
+        page.SearchTime();
+    EXPECT_EQ(page.ScanTimeText()->text(), "Time remaining: 00:00:40");
+    page.UpdataSearchProgress();
+    EXPECT_EQ(page.ScanProgressIndicator()->maximum(), 100);
+    EXPECT_EQ(page.ScanProgressIndicator()->value(), 20);
+    EXPECT_EQ(page.FindFileText()->text(), "/DCIM");
+
+    page.StopSearch();
+    EXPECT_EQ(legacy->calls.back(), "stop");
+    page.scanComplete();
+    page.UpdataSearchProgress();
+    EXPECT_FALSE(page.isTiming());
+
+    // By recovery mode: above 4 a deep scan, 2 a deleted-file scan, any other nothing.
+    const std::pair<int64_t, std::vector<std::string>> modes[] = {{5, {"deepScan"}}, {2, {"start"}}, {3, {}}};
+    for (const auto& [mode, calls] : modes) {
+        legacy->calls.clear();
+        page.StartSearchFile(table.items["sda1"], RecoveryMode{mode}, {"IMAGE"});
+        EXPECT_EQ(legacy->calls, calls) << mode;
+        EXPECT_EQ(page.isTiming(), !calls.empty()) << mode;
+        page.scanComplete();
+        page.UpdataSearchProgress();
+    }
 }
 
 TEST_F(WizardWidgets, RecoveryTargetOnAReadOnlyNtfsVolumeIsRefused)
