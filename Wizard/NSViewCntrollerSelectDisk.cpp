@@ -55,7 +55,7 @@ NSViewCntrollerSelectDisk::NSViewCntrollerSelectDisk(const DiskTable& table, QWi
         columns->setSectionResizeMode(c, QHeaderView::Fixed);
         columns->resizeSection(c, widths[c]);
     }
-    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
     auto* list = new QHBoxLayout;
     list->setContentsMargins(20, 0, 20, 0);
     list->addWidget(m_outline);

@@ -37,6 +37,16 @@ QString qs(const std::string& s)
     return QString::fromStdString(s);
 }
 
+// An informational box over the header with the text in its main line, deleted once closed.
+QMessageBox* headBox(QWidget* parent, const char* name, const QString& text, Qt::WindowModality modality)
+{
+    auto* box = new QMessageBox(QMessageBox::Information, QString(), text, QMessageBox::NoButton, parent);
+    box->setObjectName(name);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(modality);
+    return box;
+}
+
 void setTextColour(QLabel* label, const QColor& colour)
 {
     QPalette p = label->palette();
@@ -153,12 +163,8 @@ void NSViewRecoveryHead::resizeEvent(QResizeEvent*)
 
 void NSViewRecoveryHead::StopBtEvent()
 {
-    auto* box = new QMessageBox(QMessageBox::Information, QString(),
-                                qs(NSLanguageText::shareInstance().getMessage("GoHomeWhenScanning")),
-                                QMessageBox::NoButton, this);
-    box->setObjectName("StopSheet");
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
+    auto* box = headBox(this, "StopSheet", qs(NSLanguageText::shareInstance().getMessage("GoHomeWhenScanning")),
+                        Qt::WindowModal);
     box->addButton(qs(NSLanguageText::UiText("CancelBt")), QMessageBox::RejectRole);
     QPushButton* ok = box->addButton(qs(NSLanguageText::UiText("OKBt")), QMessageBox::AcceptRole);
     connect(box, &QMessageBox::finished, this, [this, box, ok] {
@@ -171,10 +177,7 @@ void NSViewRecoveryHead::StopBtEvent()
 void NSViewRecoveryHead::showAlert(const std::string& informative, const std::string& button,
                                    std::function<void()> then)
 {
-    auto* box = new QMessageBox(QMessageBox::Information, QString(), qs(informative), QMessageBox::NoButton, this);
-    box->setObjectName("HeadAlert");
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::ApplicationModal);
+    auto* box = headBox(this, "HeadAlert", qs(informative), Qt::ApplicationModal);
     box->addButton(qs(button), QMessageBox::AcceptRole);
     connect(box, &QMessageBox::finished, this, [then = std::move(then)] {
         if (then)
@@ -186,14 +189,11 @@ void NSViewRecoveryHead::showAlert(const std::string& informative, const std::st
 void NSViewRecoveryHead::offerRestart()
 {
     const bool chinese = Configuration::shareInstance().getLanguage() == 1;
-    auto* box = new QMessageBox(QMessageBox::Information, QString(),
-                                chinese ? QString::fromUtf8("检测到您运行App无法读取磁盘权限，是否重启获取权限？")
-                                        : QStringLiteral("No permissions were detected to read the disk, would you "
-                                                         "like to restart the App?"),
-                                QMessageBox::NoButton, this);
-    box->setObjectName("RestartOffer");
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::ApplicationModal);
+    auto* box = headBox(this, "RestartOffer",
+                        chinese ? QString::fromUtf8("检测到您运行App无法读取磁盘权限，是否重启获取权限？")
+                                : QStringLiteral("No permissions were detected to read the disk, would you "
+                                                 "like to restart the App?"),
+                        Qt::ApplicationModal);
     QPushButton* restartBt =
         box->addButton(chinese ? QString::fromUtf8("重启") : QStringLiteral("Restart"), QMessageBox::AcceptRole);
     box->addButton(chinese ? QString::fromUtf8("取消") : QStringLiteral("Cancel"), QMessageBox::RejectRole);
@@ -232,14 +232,11 @@ void NSViewRecoveryHead::restartRefused()
 {
     // The offer's own language rule: Chinese for language 1, English otherwise.
     const bool chinese = Configuration::shareInstance().getLanguage() == 1;
-    auto* box = new QMessageBox(QMessageBox::Information, QString(),
-                                chinese ? QString::fromUtf8("未能重启：没有获得读取磁盘的权限。")
-                                        : QStringLiteral("The App was not restarted: the rights to read the disk were "
-                                                         "not granted."),
-                                QMessageBox::NoButton, this);
-    box->setObjectName("RestartRefused");
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::ApplicationModal);
+    auto* box = headBox(this, "RestartRefused",
+                        chinese ? QString::fromUtf8("未能重启：没有获得读取磁盘的权限。")
+                                : QStringLiteral("The App was not restarted: the rights to read the disk were "
+                                                 "not granted."),
+                        Qt::ApplicationModal);
     box->addButton(chinese ? QString::fromUtf8("确定") : QStringLiteral("OK"), QMessageBox::AcceptRole);
     box->open();
 }

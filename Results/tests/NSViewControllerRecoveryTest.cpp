@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QApplication>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
@@ -18,6 +19,8 @@
 #include <thread>
 
 #include "App/NSLanguageText.h"
+#include "App/ResourcePaths.h"
+#include "App/TableRowViews.h"
 #include "App/tests/QtTestApp.h"
 #include "Results/FileListModel.h"
 #include "Results/NSViewControllerRecovery.h"
@@ -209,6 +212,42 @@ TEST_F(PageTest, TheVolumeRowAndItsBoxListWhatWasFoundAndEachTreeShowsItsOwnList
     EXPECT_EQ(page->thumbnailModel()->rowCount(), music);
     page->TimeButtonEvent();
     EXPECT_EQ(page->thumbnailModel()->rowCount(), day);
+}
+
+TEST_F(PageTest, ModeButtonsRowViewsAndPromptBarAreTheirOwnControls)
+{
+    const auto picture = [](const char* name, bool light) {
+        return QImage(QString::fromStdString(imagePath(name, light))).convertToFormat(QImage::Format_ARGB32);
+    };
+    const auto icon = [](QPushButton* b) {
+        return b->icon().pixmap(QSize(20, 20)).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    start(0);
+    page->setLanguage(0);
+    page->UpdateViewDarkAqua();
+    // The mode shown has its lit picture.
+    EXPECT_EQ(icon(page->ThumbnailButton()), picture("v6-Recovery_thumbnail1", true));
+    EXPECT_EQ(icon(page->ListButton()), picture("v6-Recovery_list", true));
+    page->ListButtonEvent();
+    EXPECT_EQ(icon(page->ThumbnailButton()), picture("v6-Recovery_thumbnail", true));
+    EXPECT_EQ(icon(page->ListButton()), picture("v6-Recovery_list1", true));
+    QPalette dark = QApplication::style()->standardPalette();
+    dark.setColor(QPalette::Window, QColor(40, 40, 42));
+    page->setPalette(dark);
+    EXPECT_EQ(icon(page->ListButton()), picture("v6-Recovery_list1", false));
+
+    // The list and the trees draw their selected rows through the row view.
+    EXPECT_TRUE(dynamic_cast<BDTableRowView*>(page->ShowFileList()->itemDelegate()));
+    for (int64_t mode : {ResultPageState::TypeTree, ResultPageState::PathTree, ResultPageState::TimeTree})
+        EXPECT_TRUE(dynamic_cast<BDTableRowView*>(page->treeView(mode)->itemDelegate())) << mode;
+
+    // The prompt bar is drawn by the page, which keeps the switch button 10 from its right end.
+    ASSERT_EQ(page->PromptView()->delegate(), page.get());
+    page->resize(900, 520);
+    page->show();
+    page->PromptView()->grab();
+    QPushButton* sw = page->SwitchDeepScanButton();
+    EXPECT_EQ(page->PromptView()->width() - sw->geometry().right() - 1, 10);
 }
 
 TEST_F(PageTest, SelectAllWithNothingShown)

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "App/ApplicationNames.h"
+#include "App/BottomBar.h"
 #include "App/NSLanguageText.h"
 #include "App/ResourcePaths.h"
 #include "App/tests/QtTestApp.h"
@@ -187,6 +188,12 @@ TEST_F(RecoveryCommandTest, TheStopButtonIsWhollyInsideItsBar)
     const QWidget* bar = stop->parentWidget();
     EXPECT_TRUE(bar->rect().contains(stop->geometry())) << bar->height() << " " << stop->geometry().bottom();
     EXPECT_LE(bar->mapTo(window, QPoint(0, bar->height())).y(), window->height());
+    // The bar is the drawn bottom picture of the appearance.
+    EXPECT_EQ(window->NavigationBackground()->imageName(), "v6-bottom_background");
+    QPalette dark = window->palette();
+    dark.setColor(QPalette::Window, QColor(40, 40, 42));
+    window->setPalette(dark);
+    EXPECT_EQ(window->NavigationBackground()->imageName(), "v6-bottom_background_black");
     writers->open = true;
     ASSERT_TRUE(waitFor([&] { return dialogs->finishes == 1; }));
 }

@@ -23,52 +23,12 @@
 #include "Wizard/NSViewControllerScanFile.h"
 #include "Wizard/WizardHost.h"
 #include "Wizard/core/FileCategories.h"
+#include "Wizard/tests/WizardFakes.h"
 
 namespace {
 
-struct MadeUpDisks : DiskTable {
-    std::vector<std::string> names;
-    std::map<std::string, DiskItemPtr> items;
-    DiskItemPtr add(const std::string& bsd, const std::string& parent, const std::string& kind, const std::string& name,
-                    uint64_t size, int64_t freeBytes)
-    {
-        auto d = std::make_shared<DiskItem>();
-        d->BsdName = bsd;
-        d->ParentBsdName = parent;
-        d->VolumeKind = kind;
-        d->VolumeName = name;
-        d->MediaName = name;
-        d->MediaByteSize = size;
-        d->MediaBlockSize = 512;
-        if (freeBytes >= 0) {
-            d->hasMediaFreeSize = true;
-            d->MediaFreeSize = static_cast<uint64_t>(freeBytes);
-        }
-        names.push_back(bsd);
-        items[bsd] = d;
-        return d;
-    }
-    std::vector<std::string> getAllBSDName() const override { return names; }
-    DiskItemPtr getDiskItem(const std::string& n) const override
-    {
-        auto it = items.find(n);
-        return it == items.end() ? nullptr : it->second;
-    }
-};
-
-struct SilentSource : ScanSource {
-    DeletedFileDelegate* delegate = nullptr;
-    SuperRecoverDelegate* deep = nullptr;
-    void setDiskItem(DiskItemPtr) override {}
-    void setDelegate(DeletedFileDelegate* d) override { delegate = d; }
-    void setDeepScanDelegate(SuperRecoverDelegate* d) override { deep = d; }
-    void start(const std::string&, bool, const std::string&) override {}
-    void formattedScan() override {}
-    void deepScan(const std::string&, const std::vector<std::string>&, int64_t, int64_t, int64_t) override {}
-    void stop() override {}
-    void Pause() override {}
-    void Start() override {}
-};
+using wizardtest::FakeSource;
+using wizardtest::FakeTable;
 
 // Writers that report progress and never finish, so the window stays in its running state until
 // released.
@@ -154,7 +114,7 @@ private:
     QString m_prefix;
 };
 
-void fileResults(SilentSource& source)
+void fileResults(FakeSource& source)
 {
     const char* names[] = {"IMG_20200108_101512.jpg", "holiday map.png", "Quarterly report 2019 final version.docx",
                            "notes.txt", "song.mp3", "clip.mov", "invoice-0042.pdf", "backup.zip",
@@ -171,11 +131,11 @@ void fileResults(SilentSource& source)
     }
 }
 
-void shootLanguage(Shooter& shot, MadeUpDisks& disks, int64_t language)
+void shootLanguage(Shooter& shot, FakeTable& disks, int64_t language)
 {
     Configuration::shareInstance().setLanguage(language);
-    auto sourceOwner = std::make_unique<SilentSource>();
-    SilentSource* source = sourceOwner.get();
+    auto sourceOwner = std::make_unique<FakeSource>();
+    FakeSource* source = sourceOwner.get();
     auto* host = new WizardHost(disks, std::move(sourceOwner));
     host->resize(900, 600);
     host->show();
@@ -240,7 +200,7 @@ void shootLanguage(Shooter& shot, MadeUpDisks& disks, int64_t language)
     host->RecoverEvent();
     settle(100);
 
-    auto* legacy = new NSViewControllerScanFile(std::make_unique<SilentSource>());
+    auto* legacy = new NSViewControllerScanFile(std::make_unique<FakeSource>());
     legacy->resize(700, 400);
     legacy->StartSearchFile(host->chosenDisk(), 0, FileCategoryNames());
     legacy->scanProgress(10, 40, "/Documents/Work");
@@ -274,12 +234,24 @@ int main(int argc, char** argv)
     if (languages.empty())
         languages = {0, 5, 7};
 
-    MadeUpDisks disks;
-    disks.add("sda", "", "Disk", "Samsung SSD 870 EVO 1TB", 1000204886016ULL, -1);
-    disks.add("sda1", "sda", "ntfs", "VELMOR_RECOVERY_DATA_VOLUME", 512110190592ULL, 203450000000LL);
-    disks.add("sda2", "sda", "exfat", "Photos", 488090000000ULL, 0);
-    disks.add("sdb", "", "Disk", "SanDisk Cruzer Blade", 31914983424ULL, -1);
-    disks.add("sdb1", "sdb", "msdos", "CAMERA", 31913000000ULL, 1);
+    // Disks of a made-up machine: a name, a size and, for volumes, the free space.
+    FakeTable disks;
+    const struct {
+        const char *bsd, *parent, *kind, *name;
+        uint64_t size;
+        int64_t free; // -1: none known
+    } made[] = {{"sda", "", "Disk", "Samsung SSD 870 EVO 1TB", 1000204886016ULL, -1},
+                {"sda1", "sda", "ntfs", "VELMOR_RECOVERY_DATA_VOLUME", 512110190592ULL, 203450000000LL},
+                {"sda2", "sda", "exfat", "Photos", 488090000000ULL, 0},
+                {"sdb", "", "Disk", "SanDisk Cruzer Blade", 31914983424ULL, -1},
+                {"sdb1", "sdb", "msdos", "CAMERA", 31913000000ULL, 1}};
+    for (const auto& m : made) {
+        DiskItemPtr d = disks.add(m.bsd, m.parent, m.kind);
+        d->VolumeName = d->MediaName = m.name;
+        d->MediaByteSize = m.size;
+        d->hasMediaFreeSize = m.free >= 0;
+        d->MediaFreeSize = m.free >= 0 ? static_cast<uint64_t>(m.free) : 0;
+    }
     disks.items["sdb1"]->VolumeType = "MS-DOS (FAT32)";
 
     Shooter shot(folder);

@@ -7,8 +7,8 @@
 #include <QHeaderView>
 #include <QStyleFactory>
 #include <cstdlib>
-#include <map>
 
+#include "App/AppInterfaceHooks.h"
 #include "App/Appearance.h"
 #include "App/Configuration.h"
 #include "App/ResourcePaths.h"
@@ -18,6 +18,9 @@
 #include "Wizard/NSViewCntrollerSelectDisk.h"
 #include "Wizard/NSViewControllerDiskScanMode.h"
 #include "Wizard/NSViewControllerSelectFileType.h"
+#include "Wizard/NSViewRecoveryHead.h"
+#include "platform/Dispatch.h"
+#include "Wizard/tests/WizardFakes.h"
 #include "testsupport/TestImages.h"
 
 namespace {
@@ -33,29 +36,8 @@ const bool kOwnCache = [] {
     return true;
 }();
 
-struct Disks : DiskTable {
-    std::vector<std::string> names;
-    std::map<std::string, DiskItemPtr> items;
-    DiskItemPtr add(const std::string& bsd, const std::string& parent, const std::string& kind,
-                    const std::string& name)
-    {
-        auto d = std::make_shared<DiskItem>();
-        d->BsdName = bsd;
-        d->ParentBsdName = parent;
-        d->VolumeKind = kind;
-        d->VolumeName = name;
-        d->MediaByteSize = 512110190592ULL;
-        names.push_back(bsd);
-        items[bsd] = d;
-        return d;
-    }
-    std::vector<std::string> getAllBSDName() const override { return names; }
-    DiskItemPtr getDiskItem(const std::string& n) const override
-    {
-        auto it = items.find(n);
-        return it == items.end() ? nullptr : it->second;
-    }
-};
+using wizardtest::FakeSource;
+using wizardtest::FakeTable;
 
 QPalette appearance(bool light)
 {
@@ -107,11 +89,13 @@ protected:
 
 TEST_F(WizardLooks, DiskStepShowsItsPicturesAndWholeNames)
 {
-    Disks disks;
-    disks.add("sda", "", "Disk", "Samsung SSD 870 EVO 1TB");
-    disks.add("sda1", "sda", "ntfs", "VELMOR_RECOVERY_DATA_VOLUME")->hasMediaFreeSize = true;
-    disks.add("sdb", "", "Disk", "Card");
-    disks.add("sdb1", "sdb", "apfs", "Mac");
+    FakeTable disks;
+    disks.add("sda", "", "Disk")->VolumeName = "Samsung SSD 870 EVO 1TB";
+    DiskItemPtr volume0 = disks.add("sda1", "sda", "ntfs");
+    volume0->VolumeName = "VELMOR_RECOVERY_DATA_VOLUME";
+    volume0->hasMediaFreeSize = true;
+    disks.add("sdb", "", "Disk");
+    disks.add("sdb1", "sdb", "apfs");
     NSViewCntrollerSelectDisk step(disks);
     step.resize(900, 520);
     step.show();
@@ -270,4 +254,49 @@ TEST_F(WizardLooks, RangeDialogIsTheTwoThumbSliderOverTheBar)
     EXPECT_EQ(range.NavigationBackground()->imageName(), "v6-bottom_background_black");
     range.setPalette(appearance(true));
     range.CancelBtEvent();
+}
+
+TEST_F(WizardLooks, ScanHeaderDrawsItsBarTextsAndButtonsByAppearance)
+{
+    platform::ManualQueue queue;
+    platform::setMainQueue(&queue);
+    AppInterfaceHooks texts;
+    platform::setHooks(&texts);
+    struct Restore {
+        ~Restore()
+        {
+            platform::setMainQueue(nullptr);
+            platform::setHooks(nullptr);
+        }
+    } restore;
+    auto own = std::make_unique<FakeSource>();
+    FakeSource* source = own.get();
+    NSViewRecoveryHead head(std::move(own));
+    head.core().setRecordWriter([](const std::string&, const ScanResumeRecord&) { return true; });
+    head.resize(800, 37);
+    auto disk = std::make_shared<DiskItem>();
+    disk->VolumeName = "Card";
+    head.core().StartSearchFile(disk, 0, {"IMAGE"}, 0, 0, 0, std::nullopt);
+    source->delegate->scanProgress(25, 100, "");
+    queue.runPending();
+    // The bar is the progress view, a quarter of the header wide.
+    EXPECT_EQ(head.pNSProgressBlueColorView()->width(), 200);
+    EXPECT_EQ(textColour(head.ScanningText()), QColor(0, 156, 255));
+    EXPECT_EQ(textColour(head.ScanTimeText()), QColor(Qt::gray));
+    EXPECT_EQ(shown(head.PauseBt()->icon(), QSize(27, 27)), picture("ScanPause", true));
+    EXPECT_EQ(shown(head.StopBt()->icon(), QSize(27, 27)), picture("ScanStop", true));
+    EXPECT_TRUE(head.PauseBt()->text().isEmpty());
+    // A paused scan says so.
+    head.core().Pause();
+    EXPECT_EQ(head.ScanTimeText()->text(), "Scan paused");
+    EXPECT_EQ(shown(head.StartBt()->icon(), QSize(27, 27)), picture("ScanStart", true));
+    // The appearance switches: white texts and the dark pictures at once.
+    head.setPalette(appearance(false));
+    EXPECT_EQ(textColour(head.ScanningText()), QColor(Qt::white));
+    EXPECT_EQ(textColour(head.ScanTimeText()), QColor(Qt::white));
+    EXPECT_EQ(shown(head.StartBt()->icon(), QSize(27, 27)), picture("ScanStart", false));
+    EXPECT_EQ(shown(head.StopBt()->icon(), QSize(27, 27)), picture("ScanStop", false));
+    head.core().StopConfirmed();
+    source->delegate->scanComplete();
+    queue.runPending();
 }

@@ -5,65 +5,13 @@
 
 #include "App/AppInterfaceHooks.h"
 #include "App/tests/QtTestApp.h"
+#include "Wizard/tests/WizardFakes.h"
 #include "Wizard/WizardHost.h"
 #include "platform/Dispatch.h"
 
 namespace {
 
-struct FakeTable : DiskTable {
-    std::vector<std::string> names;
-    std::map<std::string, DiskItemPtr> items;
-    DiskItemPtr add(const std::string& name, const std::string& parent, const std::string& kind)
-    {
-        auto d = std::make_shared<DiskItem>();
-        d->BsdName = name;
-        d->ParentBsdName = parent;
-        d->VolumeKind = kind;
-        d->VolumeName = name + "-vol";
-        d->MediaName = "Media " + name;
-        d->MediaByteSize = 1000000000;
-        d->MediaBlockSize = 512;
-        names.push_back(name);
-        items[name] = d;
-        return d;
-    }
-    void remove(const std::string& name)
-    {
-        std::erase(names, name);
-        items.erase(name);
-    }
-    std::vector<std::string> getAllBSDName() const override { return names; }
-    DiskItemPtr getPathDiskItem(const std::string& path) const override
-    {
-        return path.rfind("/media/ntfs/", 0) == 0 ? items.at("sda1") : nullptr;
-    }
-    DiskItemPtr getDiskItem(const std::string& n) const override
-    {
-        auto it = items.find(n);
-        return it == items.end() ? nullptr : it->second;
-    }
-};
-
-struct FakeSource : ScanSource {
-    DeletedFileDelegate* delegate = nullptr;
-    SuperRecoverDelegate* deep = nullptr;
-    std::vector<std::string> calls;
-    int64_t deepStart = -1, deepEnd = -1;
-    void setDiskItem(DiskItemPtr) override {}
-    void setDelegate(DeletedFileDelegate* d) override { delegate = d; }
-    void setDeepScanDelegate(SuperRecoverDelegate* d) override { deep = d; }
-    void start(const std::string&, bool, const std::string&) override { calls.push_back("start"); }
-    void formattedScan() override { calls.push_back("formattedScan"); }
-    void deepScan(const std::string&, const std::vector<std::string>&, int64_t s, int64_t e, int64_t) override
-    {
-        calls.push_back("deepScan");
-        deepStart = s;
-        deepEnd = e;
-    }
-    void stop() override { calls.push_back("stop"); }
-    void Pause() override {}
-    void Start() override {}
-};
+using namespace wizardtest;
 
 // Top-level windows go before the test program's static application does.
 struct CloseWindows : ::testing::Environment {
@@ -81,6 +29,7 @@ protected:
         table.add("sda1", "sda", "ntfs");
         table.add("sdb", "", "Disk");
         table.add("sdb1", "sdb", "apfs");
+        table.mounts["/media/ntfs/"] = "sda1";
         auto s = std::make_unique<FakeSource>();
         source = s.get();
         host = std::make_unique<WizardHost>(table, std::move(s));
