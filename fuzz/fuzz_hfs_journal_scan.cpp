@@ -41,7 +41,7 @@ void fixChecksums(std::vector<uint8_t>& laid)
     const platform::ByteView header(laid.data(), length);
     uint64_t pos = header.le64(8);
     const uint64_t end = header.le64(16);
-    for (int step = 0; step < 64 && pos != end && pos >= kHeaderBytes && pos + 32 <= length; ++step) {
+    for (int step = 0; step < 64 && pos != end && pos >= kHeaderBytes && pos <= length - 32; ++step) {
         setChecksum(laid, static_cast<size_t>(pos), 8, 32);
         const uint32_t used = header.le32(pos + 4);
         if (used == 0)
