@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -77,7 +78,8 @@ private:
     std::unique_ptr<RecoveryDialogs> m_dialogs;
     NSRecvoeryFileWindow* m_window;
     std::unique_ptr<RecoveryCommandFlow> m_flow;
-    QWidget* m_page = nullptr;
+    // The page of the last command; it may be gone before the recovery it started ends.
+    QPointer<QWidget> m_page;
     DiskItemPtr m_disk;
     std::vector<NSFileDataPtr> m_lastSelection;
     std::function<bool()> m_isScanComplete;

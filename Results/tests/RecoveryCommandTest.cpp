@@ -272,6 +272,31 @@ TEST(RecoveryFinishText, FailuresAndAFullDiskAreTold)
 
 namespace {
 
+// A recovery can end after the page that started it is gone: the report then opens on its own.
+TEST(QtRecoveryDialogsFinish, TheReportOutlivesThePageThatAskedForIt)
+{
+    qtTestApp();
+    NSLanguageText::shareInstance().setFolder(VELMOR_LANGUAGE_DIR);
+    NSLanguageText::shareInstance().LoadLanguageTextData(0);
+    auto* window = new NSRecvoeryFileWindow();
+    RecoveryCommand command(nullptr, window);
+    auto page = std::make_unique<QWidget>();
+    EXPECT_EQ(command.RecoveryEvent({}, std::make_shared<DiskItem>(), page.get()), kRecoveryNothingSelected);
+    page.reset();
+    QWidget* parentShown = reinterpret_cast<QWidget*>(1);
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        parentShown = box->parentWidget();
+        box->reject();
+    });
+    RecoveryReport report;
+    report.target = "/out";
+    command.SaveFileFinish(report);
+    EXPECT_EQ(parentShown, nullptr);
+    delete window;
+}
+
 // The confirmation's folder box belongs to its message box, which is gone when the answer is read.
 TEST(QtRecoveryDialogsConfirm, TheFolderBoxStateOutlivesTheBox)
 {

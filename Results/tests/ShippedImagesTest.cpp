@@ -69,6 +69,7 @@ std::vector<Named> referencedImages()
     for (const char* n : {"v6-sound_play_bt.png", "v6-sound_pause_bt.png", "v6-sound_stop_bt.png"})
         all.push_back({n, 56});
     all.push_back({"v6-soundlogo.png", 160});
+    all.push_back({"v6-thumbnail_play", 32});
     // The maker's windows: the photo slot, the logo, the guide's choices, the up-to-date mark.
     all.push_back({"NSAddTemplate", 64});
     all.push_back({"logo", 48});

@@ -11,6 +11,7 @@
 #include "App/AppInterfaceHooks.h"
 #include "App/Appearance.h"
 #include "App/Configuration.h"
+#include "App/NSLanguageText.h"
 #include "App/ResourcePaths.h"
 #include "App/TableRowViews.h"
 #include "App/tests/QtTestApp.h"
@@ -86,6 +87,33 @@ protected:
 };
 
 } // namespace
+
+TEST_F(WizardLooks, EveryHeaderPictureTheLanguagesNameIsDrawn)
+{
+    const std::pair<const char*, const char*> keys[] = {
+        {"UI", "SelectDisk2"},
+        {"UI", "SelectScanMode1"},
+        {"UI", "SelectScanModeImageType"},
+        {"DiskScanModeView", "SelectDiskPosImage"},
+        {"DiskScanModeView", "SelectScanModeImage"},
+        {"DiskScanModeView", "SelectScanFileTypeImage"},
+        {"SelectFileTypeView", "SelectDiskPosImage"},
+        {"SelectFileTypeView", "ShowScanModeImage"},
+        {"SelectFileTypeView", "ShowScanFileTypeImage"}};
+    for (int64_t n = 0; n < NSLanguageText::kLanguageCount; ++n) {
+        NSLanguageText::shareInstance().LoadLanguageTextData(n);
+        for (const auto& [section, key] : keys) {
+            const std::string name = NSLanguageText::shareInstance().text(section, key);
+            for (bool light : {true, false}) {
+                const std::string path = imagePath(name, light);
+                SCOPED_TRACE(path);
+                EXPECT_EQ(QImage(QString::fromStdString(path)).size(), QSize(240, 40));
+                EXPECT_EQ(QImage(QString::fromStdString(path.substr(0, path.size() - 4) + "@2x.png")).size(),
+                          QSize(480, 80));
+            }
+        }
+    }
+}
 
 TEST_F(WizardLooks, DiskStepShowsItsPicturesAndWholeNames)
 {
