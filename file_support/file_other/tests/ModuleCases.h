@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -169,10 +170,9 @@ inline void runCases(const std::vector<ModuleCase>& cases)
 
         for (bool truncated : {false, true}) {
             SCOPED_TRACE(truncated ? "medium ends with the file" : "zeros after the file");
-            Bytes image(kLead, 0x5A);
-            image.insert(image.end(), c.file.begin(), c.file.end());
-            if (!truncated)
-                fill(image, 65536);
+            Bytes image(kLead + c.file.size() + (truncated ? 0 : 65536), 0);
+            std::fill(image.begin(), image.begin() + kLead, 0x5A);
+            std::copy(c.file.begin(), c.file.end(), image.begin() + kLead);
             CFileOtherSupport::Init();
             Medium medium(image);
             const Hit hit = analyseAt(medium, kLead);

@@ -1,0 +1,132 @@
+// Signature modules through the whole deep scan: samples written by ImageMagick placed on an image
+// between zeros and random bytes, found by the sweep with their exact sizes, and read back.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <random>
+
+#include "ModuleCases.h"
+#include "file_support/common/SuperRecover.h"
+
+namespace {
+
+using namespace moduletest;
+
+struct Collector : SuperRecoverDelegate {
+    std::mutex lock;
+    std::vector<DeepScanFilePtr> files;
+    int completes = 0;
+    void deepScanBytes(uint64_t, uint64_t, uint64_t) override {}
+    void deepScanFile(const DeepScanFilePtr& file) override
+    {
+        std::lock_guard<std::mutex> g(lock);
+        files.push_back(file);
+    }
+    void deepScanRefresh() override {}
+    void deepScanDiskComplete() override { ++completes; }
+    void deepError() override {}
+};
+
+struct Placed {
+    std::string sample;
+    uint64_t offset;
+    uint64_t size;    // reported; 0 for a file the scan does not report
+    std::string extension;
+};
+
+class ModulesDeepScan : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::mt19937 rng(22);
+        auto noise = [&](size_t n) {
+            for (size_t i = 0; i < n; ++i)
+                m_image.push_back(static_cast<uint8_t>(rng()));
+        };
+        auto align = [&] { m_image.resize((m_image.size() + 511) / 512 * 512, 0); };
+        auto place = [&](const std::string& name, bool reported, const char* ext, bool zerosAfter = true) {
+            align();
+            const Bytes b = sample(name);
+            m_placed.push_back({name, m_image.size(), reported ? b.size() : 0, ext});
+            m_image.insert(m_image.end(), b.begin(), b.end());
+            if (zerosAfter)
+                m_image.resize((m_image.size() + 4095) / 4096 * 4096, 0);
+        };
+        m_image.assign(8192, 0);
+        place("rgb-large.fits", true, "fts");
+        noise(3000);
+        place("small.dpx", true, "dpx");
+        noise(70000); // across a window of the sweep
+        place("srgb.icc", true, "icc");
+        noise(1000);
+        place("gray.fits", true, "fts", false);
+        place("gray.fits", true, "fts"); // back to back: both are found
+        place("gray.dpx", true, "dpx");
+        place("ps_gray.icc", false, "icc"); // under the scan's smallest size
+        noise(5000);
+        place("palette.pcx", false, "pcx"); // recognised, never sized
+        noise(2000);
+        m_image.resize(m_image.size() + 65536, 0);
+        m_path = m_dir.file("modules.img");
+        FILE* f = std::fopen(m_path.c_str(), "wb");
+        ASSERT_TRUE(f);
+        ASSERT_EQ(std::fwrite(m_image.data(), 1, m_image.size(), f), m_image.size());
+        std::fclose(f);
+        platform::setDevicePathOverride("modulesimg", m_path);
+    }
+    void TearDown() override { platform::clearDevicePathOverrides(); }
+
+    std::map<uint64_t, std::pair<uint64_t, std::string>> sweep(const std::vector<std::string>* types, Collector& c)
+    {
+        SuperRecover s;
+        s.setDelegate(&c);
+        s.setClusterSize(512);
+        s.initFileSupport(types);
+        s.setBlock(512);
+        s.setMaxWindowSize(1 << 16);
+        s.scan("modulesimg", 0, 0, 0);
+        std::map<uint64_t, std::pair<uint64_t, std::string>> got;
+        for (const auto& f : c.files)
+            got[f->Base + f->Offset] = {f->FileSize, f->Extname};
+        return got;
+    }
+
+    testsupport::TempDir m_dir;
+    std::string m_path;
+    Bytes m_image;
+    std::vector<Placed> m_placed;
+};
+
+TEST_F(ModulesDeepScan, FindsTheSizedSamplesAtTheirOffsetsWithTheirSizes)
+{
+    std::map<uint64_t, std::pair<uint64_t, std::string>> want;
+    for (const Placed& p : m_placed)
+        if (p.size)
+            want[p.offset] = {p.size, p.extension};
+    const std::vector<std::string> common = {"FILE_TYPE_COMMON"};
+    for (const std::vector<std::string>* types : {&common, static_cast<const std::vector<std::string>*>(nullptr)}) {
+        Collector c;
+        EXPECT_EQ(sweep(types, c), want) << (types ? "modules only" : "every handler");
+        EXPECT_EQ(c.completes, 1);
+    }
+}
+
+TEST_F(ModulesDeepScan, AHitReadsBackAsTheSample)
+{
+    const std::vector<std::string> common = {"FILE_TYPE_COMMON"};
+    Collector c;
+    sweep(&common, c);
+    ASSERT_FALSE(c.files.empty());
+    std::map<uint64_t, std::string> names;
+    for (const Placed& p : m_placed)
+        names[p.offset] = p.sample;
+    for (const auto& f : c.files) {
+        SuperRecover reader;
+        const FileBytes data = reader.getFileData(*f);
+        ASSERT_TRUE(data.has_value());
+        EXPECT_EQ(*data, sample(names[f->Base + f->Offset])) << f->Base + f->Offset;
+    }
+}
+
+} // namespace
