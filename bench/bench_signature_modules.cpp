@@ -1,0 +1,222 @@
+// The deep scan with the signature modules: scan_image run as a fresh process over a page-cached
+// image of mixed data, with the picture handlers, with every handler, and with every handler and
+// module, next to cat of the same image in the same round; and the cost per cluster of the
+// modules' header-check index as formats are added to it.
+// Usage: bench_signature_modules [VELMOR_BENCH_IMAGE=/path/to/image]; without it a 640 MiB image
+// of zeros, random bytes, text and module samples is made at /tmp/velmor-modules-bench.img.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "file_support/file_other/CFileOtherSupport.h"
+#include "file_support/file_other/format_list.h"
+
+extern char** environ;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int64_t kMiB = 1 << 20;
+constexpr int64_t kImageMiB = 640;
+
+std::vector<Bytes> samples()
+{
+    std::vector<Bytes> out;
+    for (const char* name : {"rgb-large.fits", "gray.fits", "small.dpx", "gray.dpx", "srgb.icc", "small.pcx",
+                             "raw.ppm", "picture.pct"}) {
+        std::ifstream in(std::string(VELMOR_TESTDATA_DIR) + "/signature_samples/" + name, std::ios::binary);
+        out.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return out;
+}
+
+// Mebibytes of zeros, random bytes, lines of words and runs of samples on cluster boundaries.
+std::string image()
+{
+    if (const char* given = std::getenv("VELMOR_BENCH_IMAGE"))
+        return given;
+    const std::string path = "/tmp/velmor-modules-bench.img";
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && st.st_size == kImageMiB * kMiB)
+        return path;
+    const std::vector<Bytes> files = samples();
+    const char* words[] = {"recovered", "photos", "folder", "holiday", "camera", "the", "of", "and", "sector",
+                           "cluster", "volume", "index", "table", "record", "lost", "found", "report", "notes"};
+    std::mt19937_64 rng(19);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    Bytes chunk;
+    for (int64_t i = 0; i < kImageMiB; ++i) {
+        chunk.clear();
+        const int kind = static_cast<int>(rng() % 100);
+        while (static_cast<int64_t>(chunk.size()) < kMiB) {
+            if (kind < 30) {
+                chunk.resize(kMiB, 0);
+            } else if (kind < 60) {
+                chunk.push_back(static_cast<uint8_t>(rng()));
+            } else if (kind < 85) {
+                const char* w = words[rng() % std::size(words)];
+                chunk.insert(chunk.end(), w, w + std::strlen(w));
+                chunk.push_back(rng() % 12 ? ' ' : '\n');
+            } else {
+                const Bytes& s = files[rng() % files.size()];
+                chunk.insert(chunk.end(), s.begin(), s.end());
+                chunk.resize((chunk.size() + 4095) / 4096 * 4096, 0);
+                for (uint64_t n = (rng() % 8 + 1) * 512; n; --n)
+                    chunk.push_back(static_cast<uint8_t>(rng()));
+            }
+        }
+        std::fwrite(chunk.data(), 1, kMiB, f);
+    }
+    std::fclose(f);
+    return path;
+}
+
+std::string besideMe(const char* name)
+{
+    std::vector<char> self(4096);
+    const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
+    std::string dir(self.data(), n > 0 ? static_cast<size_t>(n) : 0);
+    return dir.substr(0, dir.rfind('/') + 1) + name;
+}
+
+// Runs a program with its output thrown away; answers the wall time in seconds, or -1.
+double run(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid;
+    const int err = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (err != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+const char* kPictures = "FILE_TYPE_PNG,FILE_TYPE_GIF,FILE_TYPE_JPG,FILE_TYPE_BMP,FILE_TYPE_ICON,FILE_TYPE_PSD";
+const char* kHandlers =
+    "FILE_TYPE_CAB,FILE_TYPE_PNG,FILE_TYPE_ISO,FILE_TYPE_JPG,FILE_TYPE_AMR,FILE_TYPE_CAD,FILE_TYPE_RAR,"
+    "FILE_TYPE_ZIP,FILE_TYPE_BMP,FILE_TYPE_GZIP,FILE_TYPE_7Z,FILE_TYPE_MP3,FILE_TYPE_MOV,FILE_TYPE_PSD,"
+    "FILE_TYPE_GIF,FILE_TYPE_SWF6,FILE_TYPE_CAMERA,FILE_TYPE_ICON,FILE_TYPE_SQLite,FILE_TYPE_RIFF,FILE_TYPE_OGG,"
+    "FILE_TYPE_OUTLOOK,FILE_TYPE_PDF,FILE_TYPE_PE,FILE_TYPE_OFFICE";
+
+// 0: the picture handlers, 1: every handler, 2: every handler and every module.
+void BM_DeepScanFreshProcess(benchmark::State& state)
+{
+    const std::string path = image();
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    const double mb = double(st.st_size) / 1e6;
+    std::vector<std::string> scan = {besideMe("scan_image"), "--mode", "1"};
+    if (state.range(0) == 0)
+        scan.insert(scan.end(), {"--types", kPictures});
+    else if (state.range(0) == 1)
+        scan.insert(scan.end(), {"--types", kHandlers});
+    scan.push_back(path);
+    run({"/bin/cat", path}); // into the page cache
+    double scanTime = 0, catTime = 0;
+    for (auto _ : state) {
+        const double c = run({"/bin/cat", path});
+        const double s = run(scan);
+        if (c < 0 || s < 0) {
+            state.SkipWithError("a child process failed");
+            return;
+        }
+        catTime += c;
+        scanTime += s;
+        state.SetIterationTime(s);
+    }
+    state.counters["scan_MB_per_s"] = benchmark::Counter(mb * double(state.iterations()) / scanTime);
+    state.counters["cat_MB_per_s"] = benchmark::Counter(mb * double(state.iterations()) / catTime);
+    state.counters["of_cat"] = benchmark::Counter(catTime / scanTime);
+}
+BENCHMARK(BM_DeepScanFreshProcess)->ArgName("set")->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The header test per cluster over 64 MiB of clusters of zeros, random bytes and text, with the
+// index of the first n built formats of the list, and then with 300 more formats of the tests' own
+// (4-byte signatures at offsets up to 255), as the remaining modules will add.
+int refuse(const header_check_input&, file_recovery&) { return 0; }
+
+void BM_HeaderIndexPerCluster(benchmark::State& state)
+{
+    std::vector<format_list_entry> list;
+    for (size_t i = 0; format_list[i].hint && list.size() < static_cast<size_t>(state.range(0)); ++i)
+        if (format_list[i].hint->register_signatures || !format_list[i].hint->signatures.empty())
+            list.push_back(format_list[i]);
+    static std::vector<std::string> values;
+    static format_hint extra;
+    std::mt19937 rng(7);
+    if (values.empty())
+        for (int i = 0; i < 300; ++i) {
+            std::string v(4, '\0');
+            for (char& c : v)
+                c = static_cast<char>(rng());
+            values.push_back(v);
+        }
+    extra.extension = "extra";
+    extra.register_signatures = [](format_stat& stat) {
+        std::mt19937 offsets(3);
+        for (const std::string& v : values)
+            carve_add_header_check(offsets() % 64 * 4, v, refuse, stat);
+    };
+    if (state.range(1))
+        list.push_back({0, &extra});
+    list.push_back({0, nullptr});
+    CFileOtherSupport::Init(list.data());
+
+    Bytes data(64 * kMiB);
+    std::mt19937_64 fill(11);
+    for (size_t at = 0; at < data.size(); at += kMiB) {
+        const int kind = static_cast<int>(fill() % 3);
+        for (size_t i = at; i < at + kMiB; ++i)
+            data[i] = kind == 0 ? 0 : kind == 1 ? static_cast<uint8_t>(fill()) : static_cast<uint8_t>("the cluster "[i % 12]);
+    }
+    CFileOtherSupport adapter;
+    int64_t clusters = 0, hits = 0;
+    for (auto _ : state) {
+        for (size_t at = 0; at + 8192 <= data.size(); at += 512) {
+            // As the sweep does: the bytes a lookup reads, 16 clusters ahead.
+            for (size_t line = 0; line < 256; line += 64)
+                __builtin_prefetch(data.data() + at + 16 * 512 + line);
+            hits += adapter.CheckHeader(platform::ByteView(data.data() + at, 8192));
+            ++clusters;
+        }
+    }
+    state.counters["formats"] = double(list.size() - 1);
+    state.counters["entries"] = double(carve_index_entries().size());
+    state.counters["groups"] = double(carve_index_groups().size());
+    state.counters["per_cluster"] =
+        benchmark::Counter(double(clusters), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    benchmark::DoNotOptimize(hits);
+    CFileOtherSupport::Init();
+}
+BENCHMARK(BM_HeaderIndexPerCluster)
+    ->ArgNames({"formats", "plus300"})
+    ->Args({10, 0})
+    ->Args({40, 0})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
