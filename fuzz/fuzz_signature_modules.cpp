@@ -2,14 +2,27 @@
 // the walk of the accepted record, which end at the latest at the end of the medium.
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 
 #include "file_support/file_other/CFileOtherSupport.h"
+#include "FuzzImages.h"
 #include "PictureFuzz.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    CFileOtherSupport::Init();
+    return fuzzimages::Seeds::offer([](fuzzimages::Seeds& seeds) {
+        for (const char* name : {"rgb-small.fits", "gray.fits", "small.dpx", "srgb.icc", "ps_gray.icc", "small.pcx",
+                                 "raw.pgm", "plain.ppm"}) {
+            std::ifstream in(std::string(VELMOR_TESTDATA_DIR) + "/signature_samples/" + name, std::ios::binary);
+            seeds.add(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        }
+    });
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool built = (CFileOtherSupport::Init(), true);
-    (void)built;
     CFileOtherSupport handler;
     (void)fuzzsupport::analyse(handler, data, size);
     return 0;

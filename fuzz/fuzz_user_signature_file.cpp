@@ -7,6 +7,16 @@
 
 #include "file_support/file_other/CFileOtherSupport.h"
 #include "file_support/file_other/file_user_signatures.h"
+#include "FuzzImages.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    return fuzzimages::Seeds::offer([](fuzzimages::Seeds& seeds) {
+        const std::string_view text = "# user signatures\njpg 0 0xFFD8FF\ndoc 0x200 \"PK\" 0x0304\n"
+                                      "abc 10 'a', '\\n' \"x\\ty\"\r\nbad 0 0xFFF\n";
+        seeds.add(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    });
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -63,7 +63,7 @@ platform::ByteView mediumBytes(CDiskMappingPointer& r, int64_t at, size_t len, u
 
 // Runs the record's data check from the file's start until it ends the file; answers the size to
 // report (0 for none). A by-size check only compares positions, so its steps are counted, not
-// read.
+// read; a walk that reaches the medium's end goes no further.
 uint64_t walk(CDiskMappingPointer& reader, int64_t start, file_recovery& rec)
 {
     constexpr uint64_t step = CFileOtherSupport::kWalkStep;
@@ -91,6 +91,10 @@ uint64_t walk(CDiskMappingPointer& reader, int64_t start, file_recovery& rec)
         }
         rec.file_size += step;
         if (rec.file_size > cap || !rec.data_check)
+            return rec.file_size;
+        // Past the medium's end a check sees only zeros; the file runs at least to the end, which
+        // is as far as the scan reports it.
+        if (start + static_cast<int64_t>(rec.file_size - step) >= reader.m_DiskSize)
             return rec.file_size;
     }
 }

@@ -117,7 +117,9 @@ TEST(SignatureAdapter, ReportedSizeOfAWalk)
         {"ERROR is treated as STOP", walking(0, DATA_CHECK_ERROR, 300), 300},
         {"STOP at once without an end leaves nothing", walking(0, DATA_CHECK_STOP, 0), 0},
         {"a data check that removes itself ends at the size reached", walking(3, 4, 1), 16384},
-        {"a walk that never ends stops at 2 GiB", walking(0, 5, 0), 2147483648},
+        // The medium ends 65,547 bytes after the hit: the walk stops at the first step given only
+        // bytes past it.
+        {"a walk that never ends stops past the medium's end", walking(0, 5, 0), 73728},
         {"a by-size file beyond 2 GiB stops there", sized(0xFFFFFFFF), 2147483648},
     };
     for (const Case& c : cases) {
@@ -227,7 +229,14 @@ TEST(SignatureAdapter, DataChecksSeeTheStepBeforeAndTheNewStep)
             const Hit hit = analyseAt(medium, start, 65536);
             EXPECT_TRUE(hit.reported);
             EXPECT_TRUE(g_layoutOk) << start << " " << disk;
-            EXPECT_EQ(g_calls, 200000 / 4096 + 2) << start;
+            // Steps up to 200000, or until the bytes given lie past the medium's end.
+            int calls = 0;
+            for (int64_t f = 0;; f += 4096) {
+                ++calls;
+                if (f >= 200000 || start + f >= disk)
+                    break;
+            }
+            EXPECT_EQ(g_calls, calls) << start;
         }
     }
 }
