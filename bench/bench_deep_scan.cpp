@@ -23,13 +23,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchProcess.h"
 #include "file_support/common/SuperRecover.h"
 #include "platform/RawDevice.h"
 
-extern char** environ;
-
 namespace {
 
+using benchprocess::Run;
+using benchprocess::run;
+using benchprocess::scanImageProgram;
 using Bytes = std::vector<uint8_t>;
 
 constexpr int64_t kImageSize = int64_t(1) << 30;
@@ -173,50 +175,6 @@ void dropCache(const std::string& path)
     platform::FileDescriptor fd(platform::openPathReadOnly(path));
     if (fd.valid())
         ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
-}
-
-// Runs a program with its output thrown away; answers its run time and peak memory (KiB).
-struct Run {
-    bool ok = false;
-    double seconds = 0;
-    long peakKiB = 0;
-};
-Run run(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    Run r;
-    const auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return r;
-    int status = 0;
-    rusage ru {};
-    if (::wait4(pid, &status, 0, &ru) != pid)
-        return r;
-    r.seconds = seconds(t0);
-    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    r.peakKiB = ru.ru_maxrss;
-    return r;
-}
-
-// scan_image lies beside this program.
-std::string scanImageProgram()
-{
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return "scan_image";
-    std::string dir(self, static_cast<size_t>(n));
-    return dir.substr(0, dir.rfind('/') + 1) + "scan_image";
 }
 
 // In-process sweeps with N helper threads against 1 MiB preads; from a cold cache both start

@@ -6,25 +6,19 @@
 // of zeros, random bytes, text and module samples is made at /tmp/velmor-modules-bench.img.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
+#include "BenchProcess.h"
 #include "file_support/file_other/CFileOtherSupport.h"
 #include "file_support/file_other/format_list.h"
-
-extern char** environ;
 
 namespace {
 
@@ -85,35 +79,6 @@ std::string image()
     return path;
 }
 
-std::string besideMe(const char* name)
-{
-    std::vector<char> self(4096);
-    const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
-    std::string dir(self.data(), n > 0 ? static_cast<size_t>(n) : 0);
-    return dir.substr(0, dir.rfind('/') + 1) + name;
-}
-
-// Runs a program with its output thrown away; answers the wall time in seconds, or -1.
-double run(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const auto t0 = std::chrono::steady_clock::now();
-    pid_t pid;
-    const int err = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (err != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 const char* kPictures = "FILE_TYPE_PNG,FILE_TYPE_GIF,FILE_TYPE_JPG,FILE_TYPE_BMP,FILE_TYPE_ICON,FILE_TYPE_PSD";
 const char* kHandlers =
     "FILE_TYPE_CAB,FILE_TYPE_PNG,FILE_TYPE_ISO,FILE_TYPE_JPG,FILE_TYPE_AMR,FILE_TYPE_CAD,FILE_TYPE_RAR,"
@@ -128,24 +93,25 @@ void BM_DeepScanFreshProcess(benchmark::State& state)
     struct stat st {};
     ::stat(path.c_str(), &st);
     const double mb = double(st.st_size) / 1e6;
-    std::vector<std::string> scan = {besideMe("scan_image"), "--mode", "1"};
+    std::vector<std::string> scan = {benchprocess::scanImageProgram(), "--mode", "1"};
     if (state.range(0) == 0)
         scan.insert(scan.end(), {"--types", kPictures});
     else if (state.range(0) == 1)
         scan.insert(scan.end(), {"--types", kHandlers});
     scan.push_back(path);
-    run({"/bin/cat", path}); // into the page cache
+    const std::vector<std::string> cat = {"sh", "-c", "exec cat -- \"$0\" > /dev/null", path};
+    benchprocess::run(cat); // into the page cache
     double scanTime = 0, catTime = 0;
     for (auto _ : state) {
-        const double c = run({"/bin/cat", path});
-        const double s = run(scan);
-        if (c < 0 || s < 0) {
+        const benchprocess::Run c = benchprocess::run(cat);
+        const benchprocess::Run s = benchprocess::run(scan);
+        if (!c.ok || !s.ok) {
             state.SkipWithError("a child process failed");
             return;
         }
-        catTime += c;
-        scanTime += s;
-        state.SetIterationTime(s);
+        catTime += c.seconds;
+        scanTime += s.seconds;
+        state.SetIterationTime(s.seconds);
     }
     state.counters["scan_MB_per_s"] = benchmark::Counter(mb * double(state.iterations()) / scanTime);
     state.counters["cat_MB_per_s"] = benchmark::Counter(mb * double(state.iterations()) / catTime);

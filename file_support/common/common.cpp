@@ -1,5 +1,6 @@
 #include "file_support/common/common.h"
 
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -54,8 +55,8 @@ int64_t localTime(int year, int month, int day, int hour, int minute, int second
     return v == static_cast<std::time_t>(-1) ? 0 : static_cast<int64_t>(v);
 }
 
-// Year at 0 (four digits), then the other five fields at the given offsets, two digits each except
-// a last field of six digits (hour, minute and second together) when sixAt is set.
+// Four year digits at yearAt, then two digits each for month, day, hour, minute and second at the
+// given offsets; with compactTime the time is six digits in a row at timeAt.
 int64_t parseDate(platform::ByteView text, size_t yearAt, size_t monthAt, size_t dayAt, size_t timeAt, bool compactTime,
                   size_t minuteAt = 0, size_t secondAt = 0)
 {
@@ -130,6 +131,20 @@ void carve_note_skipped_header(const file_recovery* record)
 }
 
 uint64_t carve_skipped_header_offset() { return g_skippedHeaderOffset; }
+
+int carve_walk_marked_units(platform::ByteView buffer, file_recovery& rec, std::string_view marker, carve_field length,
+                            uint64_t header)
+{
+    const carve_walk w(buffer, rec);
+    while (w.visible(rec.expected_size, header)) {
+        const platform::ByteView unit = w.at(rec.expected_size);
+        uint64_t bytes;
+        if (!unit.equals(0, marker.data(), marker.size()) || !carve_read(unit, length, bytes))
+            return DATA_CHECK_STOP;
+        rec.expected_size += bytes + header;
+    }
+    return DATA_CHECK_CONTINUE;
+}
 
 int64_t carve_parse_date_short(platform::ByteView text)
 {

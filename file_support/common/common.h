@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <string_view>
 
 #include "file_support/common/filegen.h"
 #include "platform/ByteView.h"
@@ -43,6 +44,12 @@ struct carve_walk {
         return pos + H >= F ? buffer.from(H + pos - F) : platform::ByteView();
     }
 };
+
+// A walk over units that each begin with marker and give, in the field length, the bytes that
+// follow their header of header bytes; expected_size is the position of the next unit. Answers
+// DATA_CHECK_STOP at the first unit without the marker.
+int carve_walk_marked_units(platform::ByteView buffer, file_recovery& record, std::string_view marker,
+                            carve_field length, uint64_t header);
 
 // Dates and times of text fields, to local Unix time; 0 when the text is not such a date.
 // Twelve digits yymmddhhmmss (years below 80 are 20xx).

@@ -37,7 +37,10 @@ struct header_check_input {
 // extension, never to accept, and keeps no state of its own: the deep scan runs header checks
 // ahead of the walks, on any thread.
 using header_check_t = int (*)(const header_check_input& in, file_recovery& file_recovery_new);
-// Data check: buffer holds the file's bytes [file_size - H, file_size + H), H = buffer.size() / 2.
+// Data check: buffer holds the file's bytes [file_size - H, file_size + H), H = buffer.size() / 2
+// (zeros before the medium's start and past its end). After DATA_CHECK_CONTINUE the next call
+// comes with file_size grown by H; the check keeps its position in the record (expected_size) and
+// may replace or clear the record's data_check.
 using data_check_t = int (*)(platform::ByteView buffer, file_recovery& record);
 // Check of a finished output file; stored in records, never run while scanning.
 using file_check_t = void (*)(file_recovery& record);

@@ -21,14 +21,7 @@ constexpr std::string_view kSection = "8BIM"sv;
 
 int abr_data_check(platform::ByteView buffer, file_recovery& rec)
 {
-    const carve_walk w(buffer, rec);
-    while (w.visible(rec.expected_size, 12)) {
-        const platform::ByteView unit = w.at(rec.expected_size);
-        if (!unit.equals(0, kSection.data(), kSection.size()))
-            return DATA_CHECK_STOP;
-        rec.expected_size += uint64_t(unit.be32(8)) + 12;
-    }
-    return DATA_CHECK_CONTINUE;
+    return carve_walk_marked_units(buffer, rec, kSection, be32(8), 12);
 }
 
 // The sections among the first bytes must all be sections; the file is at least its first one.

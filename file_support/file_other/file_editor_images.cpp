@@ -51,14 +51,7 @@ constexpr std::string_view kPspBlock = "\x7E\x42\x4B\x00"sv;
 // Blocks of the marker, a 2-byte id and a 4-byte length, after the 36-byte file header.
 int psp_data_check(platform::ByteView buffer, file_recovery& rec)
 {
-    const carve_walk w(buffer, rec);
-    while (w.visible(rec.expected_size, 10)) {
-        const platform::ByteView unit = w.at(rec.expected_size);
-        if (!unit.equals(0, kPspBlock.data(), kPspBlock.size()))
-            return DATA_CHECK_STOP;
-        rec.expected_size += uint64_t(unit.le32(6)) + 10;
-    }
-    return DATA_CHECK_CONTINUE;
+    return carve_walk_marked_units(buffer, rec, kPspBlock, le32(6), 10);
 }
 
 // Files before major version 4 are not walked.

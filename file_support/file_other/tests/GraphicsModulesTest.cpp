@@ -84,6 +84,16 @@ Bytes dxf(size_t filler, std::string_view eol)
     return b;
 }
 
+// The marks at 40, 48, 56, 64 and 72, the last as given.
+Bytes z2d(std::string_view last)
+{
+    Bytes b(40, 0);
+    for (auto [offset, mark] : {std::pair<size_t, std::string_view>{40, "\xC3\x40"sv}, {48, "\xC3\x40"sv},
+                                {56, "\xBF\x40"sv}, {64, "\xBF\x40"sv}, {72, last}})
+        at(b, offset, mark);
+    return b;
+}
+
 Bytes dst(std::string_view count)
 {
     Bytes b = bytes("LA:design          "sv); // 19 bytes
@@ -158,24 +168,8 @@ TEST(GraphicsModules, CaseTable)
         {"Pro/ENGINEER manufacturing", bytes("#UGC:2 MFG_ASSEM 1"sv), &file_hint_mfg, "mfg", 0, 0},
         {"Pro/ENGINEER tool path", bytes("#UGC:2 MFG_TOOL_PATH 123"sv), &file_hint_tph, "tph", 0, 0},
         {"Zortrax", bytes("ZCode\0\0\0"sv), &file_hint_zcode, "zcode", 0, 0},
-        {"ZeroCad",
-         [] {
-             Bytes b(40, 0);
-             for (auto [at, v] : {std::pair<size_t, std::string_view>{40, "\xC3\x40"sv}, {48, "\xC3\x40"sv},
-                                  {56, "\xBF\x40"sv}, {64, "\xBF\x40"sv}, {72, "\xB7\x40"sv}})
-                 moduletest::at(b, at, v);
-             return b;
-         }(),
-         &file_hint_z2d, "z2d", 0, 0},
-        {"ZeroCad with a wrong fifth mark",
-         [] {
-             Bytes b(40, 0);
-             for (auto [at, v] : {std::pair<size_t, std::string_view>{40, "\xC3\x40"sv}, {48, "\xC3\x40"sv},
-                                  {56, "\xBF\x40"sv}, {64, "\xBF\x40"sv}, {72, "\xB6\x40"sv}})
-                 moduletest::at(b, at, v);
-             return b;
-         }(),
-         nullptr},
+        {"ZeroCad", z2d("\xB7\x40"sv), &file_hint_z2d, "z2d", 0, 0},
+        {"ZeroCad with a wrong fifth mark", z2d("\xB6\x40"sv), nullptr},
         {"HyperMesh", bytes("\0\0\0\0\0\0\0\0\0\0\x14\x40\x1F\x8B\x08\0\0\0\0\0\0\x0B\xED"sv), &file_hint_hm, "hm", 0, 0},
         {"Binvox", bytes("#binvox 1\ndim 32 32 32\n"sv), &file_hint_binvox, "binvox", 0, 0},
         {"Cinema 4D", bytes("QC4DC4D6"sv), &file_hint_c4d, "c4d", 0, 0},

@@ -53,31 +53,6 @@ inline void at(Bytes& b, size_t offset, std::string_view s)
     padTo(b, offset + s.size());
     std::memcpy(b.data() + offset, s.data(), s.size());
 }
-inline void atLe32(Bytes& b, size_t offset, uint32_t v)
-{
-    Bytes t;
-    le32(t, v);
-    at(b, offset, std::string_view(reinterpret_cast<const char*>(t.data()), 4));
-}
-inline void atBe32(Bytes& b, size_t offset, uint32_t v)
-{
-    Bytes t;
-    be32(t, v);
-    at(b, offset, std::string_view(reinterpret_cast<const char*>(t.data()), 4));
-}
-inline void atBe16(Bytes& b, size_t offset, uint32_t v)
-{
-    Bytes t;
-    be16(t, v);
-    at(b, offset, std::string_view(reinterpret_cast<const char*>(t.data()), 2));
-}
-inline void atLe16(Bytes& b, size_t offset, uint32_t v)
-{
-    Bytes t;
-    le16(t, v);
-    at(b, offset, std::string_view(reinterpret_cast<const char*>(t.data()), 2));
-}
-
 // A committed sample (testdata/signature_samples, made by make_signature_samples.sh).
 inline Bytes sample(const std::string& name)
 {
