@@ -305,7 +305,7 @@ bool CFileGZipSupport::AnalyseFile(CDiskMappingPointer& reader, SUPERREC_FILEINF
     uint8_t sink[65536];
     int rc = Z_OK;
     int64_t at = static_cast<int64_t>(len);
-    while (rc == Z_OK && static_cast<int64_t>(zs.total_out) < kInflateCap) {
+    while (rc == Z_OK && static_cast<int64_t>(zs.total_out) < m_inflateCap) {
         const ByteView in = cur.stretch(at);
         if (in.empty())
             break;
@@ -316,7 +316,7 @@ bool CFileGZipSupport::AnalyseFile(CDiskMappingPointer& reader, SUPERREC_FILEINF
             zs.next_out = sink;
             zs.avail_out = sizeof sink;
             rc = inflate(&zs, Z_NO_FLUSH);
-        } while (rc == Z_OK && zs.avail_in > 0 && static_cast<int64_t>(zs.total_out) < kInflateCap);
+        } while (rc == Z_OK && zs.avail_in > 0 && static_cast<int64_t>(zs.total_out) < m_inflateCap);
         at += given - zs.avail_in;
     }
     inflateEnd(&zs);

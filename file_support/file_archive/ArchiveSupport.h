@@ -64,6 +64,8 @@ public:
     // Inflated bytes (thrown away) after which the end is no longer looked for.
     static constexpr int64_t kInflateCap = int64_t(1) << 30;
 
+    explicit CFileGZipSupport(int64_t inflateCap = kInflateCap) : m_inflateCap(inflateCap) {}
+
     bool GetSignature(SignatureData& out) override;
     bool QueryFlagA() override { return false; }
     bool QueryFlagB() override { return true; }
@@ -74,6 +76,9 @@ public:
         out.clear();
         return true;
     }
+
+private:
+    int64_t m_inflateCap;
 };
 
 class CFileISOSupport : public CArchiveSupport {

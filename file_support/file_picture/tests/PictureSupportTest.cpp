@@ -9,22 +9,12 @@
 #include "DiskLib/CDiskMappingPointer.h"
 #include "file_support/file_picture/PictureSupport.h"
 #include "platform/RawDevice.h"
+#include "testsupport/HandlerFixture.h"
 #include "testsupport/TestImages.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void put(Bytes& b, std::initializer_list<int> v)
-{
-    for (int x : v)
-        b.push_back(static_cast<uint8_t>(x));
-}
-void be16(Bytes& b, uint32_t v) { put(b, {int(v >> 8 & 0xFF), int(v & 0xFF)}); }
-void be32(Bytes& b, uint32_t v) { put(b, {int(v >> 24), int(v >> 16 & 0xFF), int(v >> 8 & 0xFF), int(v & 0xFF)}); }
-void le16(Bytes& b, uint32_t v) { put(b, {int(v & 0xFF), int(v >> 8 & 0xFF)}); }
-void le32(Bytes& b, uint32_t v) { put(b, {int(v & 0xFF), int(v >> 8 & 0xFF), int(v >> 16 & 0xFF), int(v >> 24)}); }
-void text(Bytes& b, const char* s) { b.insert(b.end(), s, s + std::strlen(s)); }
+using namespace testsupport;
 
 // A small JPEG: JFIF header, quantisation table, baseline (or progressive) frame of w x h, one
 // Huffman table, a scan of filler bytes; then the end-of-image marker.
@@ -92,46 +82,6 @@ struct Jpeg {
     }
 };
 
-// Writes bytes at offset of a file (zeros before, the rest of the sector zero), then analyses the
-// hit at offset with a reader of the given window, as the driver does after MoveTo.
-class HandlerFixture : public ::testing::Test {
-protected:
-    static constexpr int64_t kWindow = 1 << 20;
-
-    void image(const Bytes& bytes, int64_t offset = 4096, int64_t after = 4096)
-    {
-        m_offset = offset;
-        platform::FileDescriptor w(::open(m_dir.file("img").c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600));
-        ASSERT_TRUE(w.valid());
-        Bytes all(static_cast<size_t>(offset), 0);
-        all.insert(all.end(), bytes.begin(), bytes.end());
-        all.resize(all.size() + static_cast<size_t>(after) + (512 - all.size() % 512) % 512, 0);
-        ASSERT_TRUE(platform::pwriteFull(w.get(), all.data(), all.size(), 0));
-        m_fd.reset(platform::openPathReadOnly(m_dir.file("img")));
-        ASSERT_TRUE(m_fd.valid());
-    }
-    bool analyse(CFileSupport& h, SUPERREC_FILEINFO& info, int64_t window = kWindow)
-    {
-        CDiskMappingPointer reader(m_fd.get(), 0, window, 512, 0, 0);
-        EXPECT_TRUE(reader.MoveTo(m_offset));
-        std::memset(&info, 0, sizeof info);
-        info.cbSize = 80;
-        return h.AnalyseFile(reader, info);
-    }
-    // The size an accepted hit is reported with, or -1 when the handler does not accept it.
-    int64_t reported(CFileSupport& h, const Bytes& bytes, int64_t after = 4096)
-    {
-        image(bytes, 4096, after);
-        SUPERREC_FILEINFO info;
-        if (!analyse(h, info) || !(info.uFlags & SUPERREC_FILEINFO::FlagValid) || !info.bValid)
-            return -1;
-        return info.llFileSize;
-    }
-
-    testsupport::TempDir m_dir;
-    platform::FileDescriptor m_fd;
-    int64_t m_offset = 0;
-};
 
 TEST(PictureConstants, TypeNamesSignaturesAndTraits)
 {
