@@ -254,4 +254,29 @@ TEST_F(DeepScanTypes, EmbeddedPictures)
     EXPECT_EQ(hooks.lastEdge, 92);
 }
 
+TEST_F(DeepScanTypes, OnlyHandlersWithoutATreeSignatureHaveHeaderTests)
+{
+    // The sweep asks header tests only of the handlers that entered no signature into the tree,
+    // which holds while the others answer every header false.
+    SuperRecover s;
+    s.initFileSupport(nullptr);
+    std::vector<Bytes> heads;
+    for (const auto& [at, sample] : m_samples)
+        heads.push_back(bytesAt(at, 512));
+    int inTree = 0;
+    for (size_t i = 0; i < s.fileInfo().size(); ++i) {
+        CFileSupport& h = *s.fileInfo()[i];
+        SignatureData sig{};
+        if (!h.HasSignature() || !h.GetSignature(sig))
+            continue;
+        ++inTree;
+        Bytes own(sig.Signature, sig.Signature + 256);
+        heads.push_back(own);
+        EXPECT_EQ(s.signTree().FindSignature(platform::ByteView(own.data(), own.size())), int32_t(i));
+        for (const Bytes& head : heads)
+            EXPECT_FALSE(h.CheckHeader(platform::ByteView(head.data(), head.size()))) << i;
+    }
+    EXPECT_EQ(inTree, 20);
+}
+
 } // namespace
