@@ -170,12 +170,13 @@ inline void forEachAttribute(const std::vector<uint8_t>& image, const Range& rec
     }
 }
 
-// The files of the deep-scan image whose manifest name ("/34304.gif") has extension ext ("" for
+// The files of a deep-scan image (its manifest, "deepscan" unless named) whose manifest name
+// ("/34304.gif") has extension ext ("" for
 // all), each as its offset and size.
-inline std::vector<Range> deepscanFiles(const std::string& ext)
+inline std::vector<Range> deepscanFiles(const std::string& ext, const std::string& manifest = "deepscan")
 {
     const char* dir = std::getenv("VELMOR_TESTDATA");
-    const std::string path = std::string(dir ? dir : VELMOR_TESTDATA_DIR) + "/images/deepscan.manifest";
+    const std::string path = std::string(dir ? dir : VELMOR_TESTDATA_DIR) + "/images/" + manifest + ".manifest";
     std::vector<Range> out;
     FILE* f = std::fopen(path.c_str(), "r");
     if (!f)

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "file_support/common/SuperRecover.h"
-#include "PictureFuzz.h"
+#include "HandlerFuzz.h"
 #include "FuzzImages.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "file_support/file_picture/PictureSupport.h"
-#include "PictureFuzz.h"
+#include "HandlerFuzz.h"
 #include "FuzzImages.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

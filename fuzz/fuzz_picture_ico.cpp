@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "file_support/file_picture/PictureSupport.h"
-#include "PictureFuzz.h"
+#include "HandlerFuzz.h"
 #include "FuzzImages.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

@@ -7,7 +7,7 @@
 
 #include "file_support/file_other/CFileOtherSupport.h"
 #include "FuzzImages.h"
-#include "PictureFuzz.h"
+#include "HandlerFuzz.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

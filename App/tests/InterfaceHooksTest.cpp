@@ -12,6 +12,7 @@
 #include "NSLanguageText.h"
 #include "PropertyList.h"
 #include "QtTestApp.h"
+#include "platform/RawDevice.h"
 #include "testsupport/TestImages.h"
 
 TEST(QtMainQueue, RunsBlocksOnTheGuiThreadInOrder)
@@ -61,6 +62,30 @@ TEST(AppInterfaceHooks, DecodesPicturesToScaledPng)
     const uint8_t junk[] = {1, 2, 3, 4, 5};
     EXPECT_FALSE(hooks.decodePicture(junk, sizeof junk, 0, out));
     EXPECT_FALSE(hooks.decodePicture(nullptr, 0, 0, out));
+}
+
+TEST(AppInterfaceHooks, CameraRawFilesGiveTheirEmbeddedPicture)
+{
+    qtTestApp();
+    // The NEF sample of the deep-scan test image: a 160 x 120 picture in its first directory.
+    const std::string image = testsupport::unpackImage("deepscan_types");
+    ASSERT_FALSE(image.empty());
+    for (const auto& e : testsupport::readManifest("deepscan_types")) {
+        if (!e.hasFlag("camera.nef"))
+            continue;
+        const uint64_t at = std::stoull(e.name());
+        std::vector<uint8_t> nef(e.size);
+        platform::FileDescriptor fd(platform::openPathReadOnly(image));
+        ASSERT_EQ(platform::preadFull(fd.get(), nef.data(), nef.size(), static_cast<int64_t>(at)), ssize_t(nef.size()));
+        EXPECT_EQ(embeddedRawPicture(nef.data(), nef.size()).size(), QSize(160, 120));
+        AppInterfaceHooks hooks;
+        platform::EncodedPicture out;
+        ASSERT_TRUE(hooks.decodePicture(nef.data(), nef.size(), 0, out));
+        EXPECT_EQ(out.width, 160);
+        EXPECT_EQ(out.height, 120);
+        return;
+    }
+    FAIL() << "no NEF sample";
 }
 
 TEST(AppInterfaceHooks, LanguageTextsComeFromTheLoadedFile)

@@ -102,7 +102,11 @@ bool CFileMP3Support::AnalyseFile(CDiskMappingPointer& reader, SUPERREC_FILEINFO
             if (d.empty())
                 break;
             const uint32_t low = d.le32(20) + d.le32(24) + d.le32(32) + 4 * d.le32(64) + 15;
-            step = 76 + (int64_t(d.le32(28)) << 32) + low;
+            const uint64_t length = (uint64_t(d.le32(28)) << 32) + low;
+            // Past the largest size reported the file cannot be one.
+            if (length > uint64_t(kLargestReported))
+                return false;
+            step = 76 + static_cast<int64_t>(length);
             ext = "ape";
         } else if (v.equals(0, "APET", 4)) {
             const ByteView d = cur.view(at, 16);

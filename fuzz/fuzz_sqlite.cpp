@@ -1,0 +1,18 @@
+// The SQLite handler: page sizes and the page walk.
+#include <cstddef>
+#include <cstdint>
+
+#include "file_support/file_document/DocumentSupport.h"
+#include "HandlerFuzz.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    return fuzzsupport::offerSamples({"db"});
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    CFileSqlSupport handler;
+    (void)fuzzsupport::analyse(handler, data, size);
+    return 0;
+}
