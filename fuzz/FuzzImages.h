@@ -171,8 +171,7 @@ inline void forEachAttribute(const std::vector<uint8_t>& image, const Range& rec
 }
 
 // The files of a deep-scan image (its manifest, "deepscan" unless named) whose manifest name
-// ("/34304.gif") has extension ext ("" for
-// all), each as its offset and size.
+// ("/34304.gif") has extension ext ("" for all), each as its offset and size.
 inline std::vector<Range> deepscanFiles(const std::string& ext, const std::string& manifest = "deepscan")
 {
     const char* dir = std::getenv("VELMOR_TESTDATA");

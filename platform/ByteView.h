@@ -72,6 +72,16 @@ public:
         return has(o, len) && std::memcmp(m_data + o, bytes, len) == 0;
     }
 
+    // The offset of the first place at or after from where the len bytes of pattern stand, or -1.
+    int64_t find(const void* pattern, size_t len, uint64_t from = 0) const
+    {
+        if (len == 0 || from > m_size || m_size - from < len)
+            return -1;
+        const void* hit = memmem(m_data + from, m_size - from, pattern, len);
+        return hit ? static_cast<const uint8_t*>(hit) - m_data : -1;
+    }
+    int64_t find(uint8_t byte, uint64_t from = 0) const { return find(&byte, 1, from); }
+
     // UTF-16LE code units [o, o + 2*count) as a wide string of code points: surrogate pairs are
     // joined, a lone surrogate becomes U+FFFD. Empty when the range does not fit.
     std::wstring utf16le(uint64_t o, uint64_t count) const;

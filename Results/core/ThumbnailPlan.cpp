@@ -49,7 +49,7 @@ bool isThumbnailPicture(const std::string& ext)
 
 bool isThumbnailType(const std::string& ext)
 {
-    return FileSupportManager::isPreviewImage(ext) || FileSupportManager::isPreviewText(ext);
+    return FileSupportManager::isPreview(ext);
 }
 
 ThumbnailAction PlanThumbnail(const NSFileData& entry)

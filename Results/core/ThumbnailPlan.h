@@ -30,7 +30,7 @@ bool isVideoFileType(const std::string& ext);
 bool isImageFileType(const std::string& ext);
 bool isDocumentFileType(const std::string& ext);
 bool isPackageFileType(const std::string& ext);
-// The preview dispatcher makes a thumbnail for the extension (a picture or a text).
+// The preview dispatcher makes a thumbnail for the extension (a picture, a text or a listing).
 bool isThumbnailType(const std::string& ext);
 bool isThumbnailPicture(const std::string& ext);
 

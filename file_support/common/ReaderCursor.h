@@ -122,12 +122,12 @@ int64_t findForward(ReaderCursor& cur, int64_t from, int64_t limit, const void* 
             return -1;
         // Matches that start before the limit.
         const size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(v.size()), limit - pos + int64_t(len) - 1));
-        const void* hit = memmem(v.data(), n, pattern, len);
-        if (!hit) {
+        const int64_t hit = v.sub(0, n).find(pattern, len);
+        if (hit < 0) {
             pos += static_cast<int64_t>(n - (len - 1));
             continue;
         }
-        const int64_t at = pos + (static_cast<const uint8_t*>(hit) - v.data());
+        const int64_t at = pos + hit;
         if (visit(at))
             return at;
         pos = at + 1;

@@ -97,10 +97,10 @@ bool cabListing(ReaderCursor& cur, int64_t length, std::vector<uint8_t>& out)
         int64_t at = files;
         for (uint16_t i = 0; i < std::min<uint16_t>(count, 10) && length - at > 16; ++i) {
             const ByteView v = cur.view(at + 16, std::min<int64_t>(256, length - at - 16));
-            const void* zero = std::memchr(v.data(), 0, v.size());
-            if (!zero || zero == v.data())
+            const int64_t zero = v.find(uint8_t(0));
+            if (zero <= 0)
                 break;
-            const std::string name(reinterpret_cast<const char*>(v.data()), static_cast<const uint8_t*>(zero) - v.data());
+            const std::string name(reinterpret_cast<const char*>(v.data()), static_cast<size_t>(zero));
             const std::string file = name.substr(name.rfind('\\') == std::string::npos ? 0 : name.rfind('\\') + 1);
             if (!list.fits(file.size() + 2))
                 break;
@@ -284,9 +284,8 @@ bool CFileGZipSupport::AnalyseFile(CDiskMappingPointer& reader, SUPERREC_FILEINF
     if (flags & 4)
         len = 12 + uint64_t(h.le16(10));
     auto passText = [&] {
-        const ByteView rest = h.from(len);
-        const void* zero = std::memchr(rest.data(), 0, rest.size());
-        len = zero ? len + uint64_t(static_cast<const uint8_t*>(zero) - rest.data()) + 1 : h.size() + 1;
+        const int64_t zero = h.find(uint8_t(0), len);
+        len = zero >= 0 ? uint64_t(zero) + 1 : h.size() + 1;
     };
     if (flags & 8)
         passText();

@@ -147,11 +147,9 @@ std::optional<uint32_t> RawWalk::lookup(uint32_t ifd0, uint16_t tag)
 
 std::string RawWalk::text(uint32_t offset)
 {
-    const ByteView v = m_cur.stretch(offset);
-    const size_t n = std::min<size_t>(v.size(), 64);
-    const void* zero = n ? std::memchr(v.data(), 0, n) : nullptr;
-    const size_t len = zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - v.data()) : n;
-    return std::string(reinterpret_cast<const char*>(v.data()), len);
+    const ByteView v = m_cur.stretch(offset).sub(0, 64);
+    const int64_t zero = v.find(uint8_t(0));
+    return std::string(reinterpret_cast<const char*>(v.data()), zero >= 0 ? size_t(zero) : v.size());
 }
 
 std::optional<std::vector<uint32_t>> RawWalk::values(uint32_t offset, uint32_t n)

@@ -21,10 +21,10 @@ bool isBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'
 // none. head holds the first 512 bytes.
 int64_t linearizedLength(ByteView head)
 {
-    const void* at = memmem(head.data(), head.size(), "Linearized", 10);
-    if (!at)
+    const int64_t at = head.find("Linearized", 10);
+    if (at < 0)
         return -1;
-    for (uint64_t i = static_cast<uint64_t>(static_cast<const uint8_t*>(at) - head.data()) + 10; i < head.size(); ++i) {
+    for (uint64_t i = uint64_t(at) + 10; i < head.size(); ++i) {
         if (head.u8(i) == '>')
             return -1;
         if (head.u8(i) != '/' || head.u8(i + 1) != 'L')
@@ -77,7 +77,7 @@ bool CFilePDFSupport::AnalyseFile(CDiskMappingPointer& reader, SUPERREC_FILEINFO
     const int64_t linearized = linearizedLength(head);
     const ByteView first = cur.view(0, cur.firstAvailable());
     info.uFlags |= SUPERREC_FILEINFO::FlagExtName;
-    copyName(info.szExtName, memmem(first.data(), first.size(), "<</Illustrator ", 15) ? "ai" : "pdf");
+    copyName(info.szExtName, first.find("<</Illustrator ", 15) >= 0 ? "ai" : "pdf");
 
     if (linearized >= 0) {
         if (linearized >= kLeastSize)

@@ -405,7 +405,7 @@ std::string Compound::textSearch(int64_t size)
     const size_t range = static_cast<size_t>(std::min<int64_t>({static_cast<int64_t>(hit.size()), size, m_cur.windowSize()}));
     for (const auto& [text, ext] : kTexts) {
         const std::vector<uint8_t> pattern = utf16(text);
-        if (range >= pattern.size() && memmem(hit.data(), range, pattern.data(), pattern.size()))
+        if (range >= pattern.size() && hit.sub(0, range).find(pattern.data(), pattern.size()) >= 0)
             return ext;
     }
     return "ole";

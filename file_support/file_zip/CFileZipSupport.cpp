@@ -100,10 +100,8 @@ struct Local {
 // the reader shows there; -1 when there is none.
 int64_t findIn(ReaderCursor& cur, int64_t from, int64_t within, const char* pattern, size_t len)
 {
-    const ByteView v = cur.stretch(from);
-    const size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(v.size()), within));
-    const void* hit = n >= len ? memmem(v.data(), n, pattern, len) : nullptr;
-    return hit ? from + (static_cast<const uint8_t*>(hit) - v.data()) : -1;
+    const int64_t at = cur.stretch(from).sub(0, static_cast<uint64_t>(std::max<int64_t>(within, 0))).find(pattern, len);
+    return at >= 0 ? from + at : -1;
 }
 
 // The length of a local record by its own header; -1 when a streamed entry's data descriptor is
@@ -276,7 +274,7 @@ const char* firstEntryExt(ReaderCursor& cur)
         if (begins(name, "[Content_Types].xml")) {
             const ByteView head = cur.view(0, std::min<int64_t>(2000, cur.end()));
             for (const auto& [text, ext] : {std::pair{"word/", "docx"}, {"xl/", "xlsx"}, {"Documents/", "xps"}, {"ppt/", "pptx"}})
-                if (memmem(head.data(), head.size(), text, std::strlen(text)))
+                if (head.find(text, std::strlen(text)) >= 0)
                     return ext;
             return "docx";
         }
@@ -349,8 +347,8 @@ bool CFileZipSupport::listing(ReaderCursor& cur, bool inMemory, std::vector<uint
     bool readLocal = false;
     // False once the listing is full.
     auto add = [&](ByteView full) {
-        const uint8_t* slash = static_cast<const uint8_t*>(std::memchr(full.data(), '/', full.size()));
-        const std::string top(reinterpret_cast<const char*>(full.data()), slash ? size_t(slash - full.data()) : full.size());
+        const int64_t slash = full.find(uint8_t('/'));
+        const std::string top(reinterpret_cast<const char*>(full.data()), slash >= 0 ? size_t(slash) : full.size());
         if (top.empty() || top == last)
             return true;
         if (names == kListedNames || text.size() + top.size() + 2 > kListingBytes)

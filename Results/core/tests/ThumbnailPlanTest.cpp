@@ -50,6 +50,8 @@ TEST(ThumbnailPlan, WhichTilesGetAJob)
         {deleted("a.jpg", 50'000'001), ThumbnailAction::KeepIcon},
         {deep("F0000001.jpg", 90'000'000), ThumbnailAction::Load},
         {deleted("a.docx", 1000), ThumbnailAction::KeepIcon},
+        {deleted("a.ZIP", 1000), ThumbnailAction::Load},
+        {deep("F0000002.iso", 90'000'000), ThumbnailAction::Load},
         {deleted("noextension", 1000), ThumbnailAction::KeepIcon},
         {deleted("a.mp3", 1000), ThumbnailAction::PlayButton},
         {cachedSong, ThumbnailAction::PlayButton},
@@ -105,7 +107,8 @@ TEST(ThumbnailPlan, DeepHitsThatGiveNothingStayUncached)
     EXPECT_FALSE(MakeThumbnailBytes(*deep("F0000001.jpg", 10), readers));
     readers.deep = [](const DeepScanFilePtr&) { return bytes("png"); };
     EXPECT_TRUE(MakeThumbnailBytes(*deep("F0000001.jpg", 10), readers));
-    EXPECT_FALSE(MakeThumbnailBytes(*deep("F0000001.zip", 10), readers));
+    EXPECT_FALSE(MakeThumbnailBytes(*deep("F0000001.docx", 10), readers));
+    EXPECT_TRUE(MakeThumbnailBytes(*deep("F0000001.zip", 10), readers)); // its listing
 }
 
 TEST(ThumbnailPlan, AudioAndVideoExtensions)
