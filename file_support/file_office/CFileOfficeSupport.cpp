@@ -363,16 +363,16 @@ std::string Compound::firstPass()
 
 std::string Compound::quickPass()
 {
-    // Straight from the hit's bytes, the FAT taken as the contiguous bytes of its first sector.
-    const ByteView hit = m_cur.view(0, m_cur.firstAvailable());
-    const int64_t limit = std::min<int64_t>(static_cast<int64_t>(hit.size()), m_cur.windowSize() - 512);
+    // Within the bytes guaranteed from the hit, the FAT taken as the contiguous bytes of its first
+    // sector.
+    const int64_t limit = std::min<int64_t>(m_cur.firstAvailable(), m_cur.windowSize() - 512);
     const uint64_t fatAt = (uint64_t(m_firstFat) + 1) * uint64_t(m_sector);
     uint32_t n = m_firstDir;
-    for (uint64_t steps = 0; n != kEndOfChain && steps < uint64_t(limit / m_sector) + 1; ++steps) {
+    for (uint64_t steps = 0; n != kEndOfChain && steps < uint64_t(std::max<int64_t>(limit, 0) / m_sector) + 1; ++steps) {
         const int64_t at = (int64_t(n) + 1) * m_sector;
         if (at + m_sector > limit)
             return "";
-        const ByteView s = hit.sub(static_cast<uint64_t>(at), static_cast<uint64_t>(m_sector));
+        const ByteView s = m_cur.view(at, m_sector);
         bool workbook = false;
         for (int i = 0; i < 4; ++i) {
             const ByteView entry = s.sub(uint64_t(i) * kEntryBytes, kEntryBytes);
@@ -392,20 +392,20 @@ std::string Compound::quickPass()
         }
         if (workbook)
             return "xls";
-        if (fatAt + 4 * uint64_t(n) + 4 > uint64_t(limit))
+        const uint64_t link = fatAt + 4 * uint64_t(n);
+        if (link + 4 > uint64_t(limit))
             return "";
-        n = hit.le32(fatAt + 4 * uint64_t(n));
+        n = m_cur.view(static_cast<int64_t>(link), 4).le32(0);
     }
     return "";
 }
 
 std::string Compound::textSearch(int64_t size)
 {
-    const ByteView hit = m_cur.view(0, m_cur.firstAvailable());
-    const size_t range = static_cast<size_t>(std::min<int64_t>({static_cast<int64_t>(hit.size()), size, m_cur.windowSize()}));
+    const ByteView hit = m_cur.view(0, std::min<int64_t>({m_cur.firstAvailable(), size, m_cur.windowSize()}));
     for (const auto& [text, ext] : kTexts) {
         const std::vector<uint8_t> pattern = utf16(text);
-        if (range >= pattern.size() && hit.sub(0, range).find(pattern.data(), pattern.size()) >= 0)
+        if (hit.find(pattern.data(), pattern.size()) >= 0)
             return ext;
     }
     return "ole";
