@@ -41,18 +41,34 @@ bool digits(platform::ByteView text, size_t at, size_t n, int& out)
     return true;
 }
 
+// Seconds since 1970 of a civil date and time taken as UTC (the proleptic Gregorian calendar).
+int64_t utcSeconds(int year, int month, int day, int hour, int minute, int second)
+{
+    const int64_t y = year - (month <= 2);
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return (era * 146097 + doe - 719468) * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+// The local zone's offset from UTC at an instant. Unlike mktime, localtime_r reads the zone once
+// per process, and header checks convert dates on every thread of a sweep.
+int64_t localOffset(int64_t t)
+{
+    const std::time_t at = static_cast<std::time_t>(t);
+    std::tm parts{};
+    return localtime_r(&at, &parts) ? parts.tm_gmtoff : 0;
+}
+
+// A local date and time to Unix seconds; 0 for fields out of their ranges.
 int64_t localTime(int year, int month, int day, int hour, int minute, int second)
 {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    const std::time_t v = std::mktime(&t);
-    return v == static_cast<std::time_t>(-1) ? 0 : static_cast<int64_t>(v);
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+        return 0;
+    const int64_t utc = utcSeconds(year, month, day, hour, minute, second);
+    // The offset of the instant itself, found from the offset of the same wall time in UTC.
+    return utc - localOffset(utc - localOffset(utc));
 }
 
 // Four year digits at yearAt, then two digits each for month, day, hour, minute and second at the

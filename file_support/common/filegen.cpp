@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <endian.h>
 #include <memory>
 
 #include "file_support/common/common.h"
@@ -83,6 +84,15 @@ void buildGroups()
             groups.push_back(groupFor(s));
     }
     g_pending.clear();
+    for (auto& g : groups)
+        for (auto& list : g->lists)
+            for (header_check_entry& e : list) {
+                const size_t n = std::min<size_t>(e.value.size(), 8);
+                for (size_t i = 0; i < n; ++i) {
+                    e.head |= uint64_t(static_cast<uint8_t>(e.value[i])) << (8 * i);
+                    e.head_mask |= uint64_t(0xFF) << (8 * i);
+                }
+            }
     // Frozen: one flat entry array, each group's lists as ranges of it.
     for (const auto& g : groups) {
         header_check_group frozen;
@@ -142,6 +152,22 @@ bool testHolds(const carve_test& t, platform::ByteView b)
     }
     }
     return false;
+}
+
+// Whether the entry's whole value lies at its offset (an empty value always does).
+bool valueMatches(const header_check_entry& e, platform::ByteView bytes)
+{
+    if (e.value.empty())
+        return true;
+    if (uint64_t(e.offset) + 8 <= bytes.size()) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + e.offset, 8);
+        if ((le64toh(word) & e.head_mask) != e.head)
+            return false;
+        return e.value.size() <= 8 ||
+               bytes.equals(e.offset + 8, e.value.data() + 8, e.value.size() - 8);
+    }
+    return bytes.equals(e.offset, e.value.data(), e.value.size());
 }
 
 } // namespace
@@ -255,7 +281,7 @@ const format_stat* carve_lookup(platform::ByteView bytes, uint32_t buffer_size, 
             continue;
         for (uint32_t i = g.begin[b]; i < g.begin[b + 1]; ++i) {
             const header_check_entry& e = g_entries[i];
-            if (!e.value.empty() && !bytes.equals(e.offset, e.value.data(), e.value.size()))
+            if (!valueMatches(e, bytes))
                 continue;
             file_recovery_new.stat = nullptr;
             file_recovery_new.block_size = 4096;

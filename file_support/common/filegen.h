@@ -247,6 +247,10 @@ struct header_check_entry {
     header_check_t check = nullptr;
     const format_stat* stat = nullptr;
     const carve_signature* signature = nullptr;
+    // The value's first eight bytes (little-endian) and which of them it has, set in the index:
+    // one word comparison turns most candidates away.
+    uint64_t head = 0;
+    uint64_t head_mask = 0;
 };
 
 // One index group: the entries tried through the byte at one offset, per byte value in order.

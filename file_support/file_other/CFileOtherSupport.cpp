@@ -61,6 +61,18 @@ platform::ByteView mediumBytes(CDiskMappingPointer& r, int64_t at, size_t len, u
     return platform::ByteView(scratch, len);
 }
 
+// The readable bytes after a hit, read straight from the reader's descriptor: a header check
+// looks at a few of them, and the reader would read far more around them (zeros past the
+// medium's end).
+platform::ByteView headerBytes(const CDiskMappingPointer& r, int64_t start, uint8_t* scratch, size_t len)
+{
+    const int64_t n = std::clamp<int64_t>(r.m_DiskSize - start, 0, static_cast<int64_t>(len));
+    const ssize_t got = n > 0 ? platform::preadFull(r.m_Fd, scratch, static_cast<size_t>(n), start) : 0;
+    const size_t kept = got > 0 ? static_cast<size_t>(got) : 0;
+    std::memset(scratch + kept, 0, len - kept);
+    return platform::ByteView(scratch, len);
+}
+
 // Runs the record's data check from the file's start until it ends the file; answers the size to
 // report (0 for none). A by-size check only compares positions, so its steps are counted, not
 // read; a walk that reaches the medium's end goes no further.
@@ -150,7 +162,7 @@ bool CFileOtherSupport::AnalyseFile(CDiskMappingPointer& reader, SUPERREC_FILEIN
         return false;
     const int64_t start = reader.m_WindowStart + reader.m_Position;
     uint8_t scratch[kReadable];
-    const platform::ByteView header = mediumBytes(reader, start, sizeof scratch, scratch);
+    const platform::ByteView header = headerBytes(reader, start, scratch, sizeof scratch);
     // Inside the last reported file the header checks see its record and may refuse a header
     // that belongs to it; anywhere else a cleared one.
     const bool inside = start >= g_extentStart && start < g_extentEnd;

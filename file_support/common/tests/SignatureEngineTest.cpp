@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -301,6 +302,19 @@ TEST(SignatureEngine, DatesAndTimes)
     EXPECT_EQ(carve_parse_date_separated(view("0000:01:01:00:00:00")), 0);
     EXPECT_EQ(carve_parse_date_separated(view("1980:01:01:00:0")), 0); // cut short
     EXPECT_EQ(carve_parse_date_separated(view("1980:0x:01:00:00:00")), 0);
+    // Local time as the C library's mktime gives it, in summer and in winter.
+    for (auto [text, month] : {std::pair<const char*, int>{"2024:07:01:12:34:56", 7}, {"2024:01:15:03:04:05", 1}}) {
+        std::tm t{};
+        t.tm_year = 124;
+        t.tm_mon = month - 1;
+        t.tm_mday = month == 7 ? 1 : 15;
+        t.tm_hour = month == 7 ? 12 : 3;
+        t.tm_min = month == 7 ? 34 : 4;
+        t.tm_sec = month == 7 ? 56 : 5;
+        t.tm_isdst = -1;
+        EXPECT_EQ(carve_parse_date_separated(view(text)), static_cast<int64_t>(std::mktime(&t))) << text;
+    }
+    EXPECT_EQ(carve_parse_date_separated(view("2024:13:01:00:00:00")), 0);
     EXPECT_EQ(carve_ntfs_time_to_unix(116444736000000000ULL), 0);
     EXPECT_EQ(carve_ntfs_time_to_unix(116444736000000000ULL + 10000000ULL * 86400), 86400);
 }
