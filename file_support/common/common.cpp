@@ -1,5 +1,6 @@
 #include "file_support/common/common.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -158,6 +159,22 @@ int carve_walk_marked_units(platform::ByteView buffer, file_recovery& rec, std::
         if (!unit.equals(0, marker.data(), marker.size()) || !carve_read(unit, length, bytes))
             return DATA_CHECK_STOP;
         rec.expected_size += bytes + header;
+    }
+    return DATA_CHECK_CONTINUE;
+}
+
+int carve_walk_records(platform::ByteView buffer, file_recovery& record, uint64_t k,
+                       uint64_t (*length)(platform::ByteView record))
+{
+    // Lengths beyond any medium are held where the walk's arithmetic cannot wrap.
+    constexpr uint64_t kFar = uint64_t(1) << 62;
+    const carve_walk w(buffer, record);
+    uint64_t& pos = record.expected_size;
+    while (w.visible(pos, k)) {
+        const uint64_t n = length(w.at(pos));
+        if (n == 0)
+            return DATA_CHECK_STOP;
+        pos = std::min(pos + std::min(n, kFar), kFar);
     }
     return DATA_CHECK_CONTINUE;
 }

@@ -50,6 +50,12 @@ struct carve_walk {
 // DATA_CHECK_STOP at the first unit without the marker.
 int carve_walk_marked_units(platform::ByteView buffer, file_recovery& record, std::string_view marker,
                             carve_field length, uint64_t header);
+// The walk over a chain of records of any shape from expected_size: each record whose first k
+// bytes are in view is measured by `length` (0: not a record of the file, which ends there); answers
+// DATA_CHECK_STOP with expected_size at the first record that is not one, else
+// DATA_CHECK_CONTINUE once the next record is not yet in view.
+int carve_walk_records(platform::ByteView buffer, file_recovery& record, uint64_t k,
+                       uint64_t (*length)(platform::ByteView record));
 
 // Dates and times of text fields, to local Unix time; 0 when the text is not such a date.
 // Twelve digits yymmddhhmmss (years below 80 are 20xx).

@@ -214,6 +214,29 @@ constexpr carve_size by_size(carve_field f, uint64_t add = 0, uint64_t multiply 
     return {carve_size::by_size, f, multiply, add};
 }
 constexpr carve_size by_size_const(uint64_t size) { return {carve_size::by_size, {}, 1, size}; }
+// Signature bytes of a text stored as UTF-16LE: carve::utf16le<"Name">() is "N\0a\0m\0e\0".
+template <size_t N>
+struct ascii_literal {
+    char text[N];
+    constexpr ascii_literal(const char (&s)[N])
+    {
+        for (size_t i = 0; i < N; ++i)
+            text[i] = s[i];
+    }
+};
+template <ascii_literal T>
+inline constexpr auto utf16le_bytes = [] {
+    std::array<char, 2 * (sizeof T.text - 1)> b{};
+    for (size_t i = 0; i + 1 < sizeof T.text; ++i)
+        b[2 * i] = T.text[i];
+    return b;
+}();
+template <ascii_literal T>
+constexpr std::string_view utf16le()
+{
+    return {utf16le_bytes<T>.data(), utf16le_bytes<T>.size()};
+}
+
 // expected_size only, without a data check (the format is never sized).
 constexpr carve_size expected(carve_field f, uint64_t add = 0) { return {carve_size::expected, f, 1, add}; }
 constexpr carve_size expected_const(uint64_t size) { return {carve_size::expected, {}, 1, size}; }

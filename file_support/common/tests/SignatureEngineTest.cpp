@@ -242,6 +242,55 @@ TEST(SignatureEngine, DataCheckBySize)
     EXPECT_EQ(carve_data_check_by_size(platform::ByteView(buffer.data(), buffer.size()), rec), DATA_CHECK_STOP);
 }
 
+TEST(SignatureEngine, Utf16Signatures)
+{
+    EXPECT_EQ(carve::utf16le<"Ab1">(), std::string_view("A\0b\0001\0", 6));
+    EXPECT_TRUE(carve::utf16le<"">().empty());
+}
+
+// Records of "R" + a length byte; anything else ends the chain.
+uint64_t recordLength(platform::ByteView r) { return r.u8(0) == 'R' ? r.u8(1) : 0; }
+uint64_t farLength(platform::ByteView) { return UINT64_MAX; }
+
+TEST(SignatureEngine, RecordWalk)
+{
+    // The file: records of 100 bytes up to 5000, then one of 0xFF bytes, then the end at 5255.
+    std::vector<uint8_t> file(5300, 0);
+    for (size_t at = 0; at < 5000; at += 100) {
+        file[at] = 'R';
+        file[at + 1] = 100;
+    }
+    file[5000] = 'R';
+    file[5001] = 0xFF;
+    // The buffer of a step: [F - 4096, F + 4096) of the file, zeros outside it.
+    auto step = [&](uint64_t F) {
+        std::vector<uint8_t> b(8192, 0);
+        for (size_t i = 0; i < b.size(); ++i)
+            if (F + i >= 4096 && F + i - 4096 < file.size())
+                b[i] = file[F + i - 4096];
+        return b;
+    };
+    file_recovery rec;
+    rec.expected_size = 0;
+    std::vector<uint8_t> b = step(0);
+    EXPECT_EQ(carve_walk_records(platform::ByteView(b.data(), b.size()), rec, 2, recordLength), DATA_CHECK_CONTINUE);
+    EXPECT_EQ(rec.expected_size, 4100u); // the first record whose 2 bytes are not yet in view
+    rec.file_size = 4096;
+    b = step(4096);
+    EXPECT_EQ(carve_walk_records(platform::ByteView(b.data(), b.size()), rec, 2, recordLength), DATA_CHECK_STOP);
+    EXPECT_EQ(rec.expected_size, 5255u);
+
+    // A record of a length beyond any medium leaves the walk waiting, never wrapping round.
+    file_recovery far;
+    EXPECT_EQ(carve_walk_records(platform::ByteView(b.data(), b.size()), far, 2, farLength), DATA_CHECK_CONTINUE);
+    EXPECT_GT(far.expected_size, uint64_t(1) << 61);
+    EXPECT_EQ(carve_walk_records(platform::ByteView(b.data(), b.size()), far, 2, farLength), DATA_CHECK_CONTINUE);
+    // A buffer too small for a record is no record in view.
+    file_recovery tiny;
+    EXPECT_EQ(carve_walk_records(platform::ByteView(b.data(), 3), tiny, 2, recordLength), DATA_CHECK_CONTINUE);
+    EXPECT_EQ(tiny.expected_size, 0u);
+}
+
 TEST(SignatureEngine, ClearRecordKeepsBlockSizeAndScratch)
 {
     file_recovery rec;
