@@ -153,6 +153,7 @@ constexpr carve_field le32(uint16_t o) { return {o, 4, false}; }
 constexpr carve_field le64(uint16_t o) { return {o, 8, false}; }
 constexpr carve_field be16(uint16_t o) { return {o, 2, true}; }
 constexpr carve_field be32(uint16_t o) { return {o, 4, true}; }
+constexpr carve_field be64(uint16_t o) { return {o, 8, true}; }
 
 // Bytes at offset equal text.
 constexpr carve_test bytes(uint16_t offset, std::string_view text)
