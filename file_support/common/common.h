@@ -56,6 +56,12 @@ int carve_walk_marked_units(platform::ByteView buffer, file_recovery& record, st
 // DATA_CHECK_CONTINUE once the next record is not yet in view.
 int carve_walk_records(platform::ByteView buffer, file_recovery& record, uint64_t k,
                        uint64_t (*length)(platform::ByteView record));
+// That walk as a record's data check.
+template <uint64_t K, uint64_t (*Length)(platform::ByteView)>
+int carve_record_walk(platform::ByteView buffer, file_recovery& record)
+{
+    return carve_walk_records(buffer, record, K, Length);
+}
 
 // Dates and times of text fields, to local Unix time; 0 when the text is not such a date.
 // Twelve digits yymmddhhmmss (years below 80 are 20xx).

@@ -34,11 +34,6 @@ uint64_t amr_frame_length(platform::ByteView f)
     return kAmrFrameSize[(b >> 3) & 15];
 }
 
-int amr_data_check(platform::ByteView buffer, file_recovery& rec)
-{
-    return carve_walk_records(buffer, rec, 4, amr_frame_length);
-}
-
 int header_check_amr(const header_check_input& in, file_recovery&)
 {
     uint32_t first;
@@ -48,7 +43,7 @@ int header_check_amr(const header_check_input& in, file_recovery&)
 constexpr carve_signature amr_signatures[] = {
     {.value = "#!AMR\n"sv,
      .size = expected_const(6),
-     .data_check = amr_data_check,
+     .data_check = carve_record_walk<4, amr_frame_length>,
      .file_check = carve_file_check_by_size,
      .check = header_check_amr},
 };
@@ -74,8 +69,9 @@ constexpr carve_signature au_signatures[] = {
      .check = header_check_au},
 };
 
-// Chunks of a type, a big-endian 8-byte size and the data. A zero byte where a type should be is
-// past the file's last chunk; a size of -1 (data up to the end of the file) leaves no size.
+// Chunks of a type, a big-endian 8-byte size and the data, from the description chunk at 8. A
+// zero byte where a type should be is past the file's last chunk; a size of -1 (data up to the
+// end of the file) leaves no size.
 int caf_data_check(platform::ByteView buffer, file_recovery& rec)
 {
     const carve_walk w(buffer, rec);
@@ -95,18 +91,13 @@ int caf_data_check(platform::ByteView buffer, file_recovery& rec)
     return DATA_CHECK_CONTINUE;
 }
 
-int header_check_caf(const header_check_input&, file_recovery& rec)
-{
-    if (rec.block_size >= 12) {
-        rec.expected_size = 8;
-        rec.data_check = caf_data_check;
-        rec.file_check = carve_file_check_by_size;
-    }
-    return 1;
-}
-
 constexpr carve_signature caf_signatures[] = {
-    {.value = "caff\0\x01\0\0desc"sv, .tests = {u8(12) < 0x80}, .min_size = 20, .check = header_check_caf},
+    {.value = "caff\0\x01\0\0desc"sv,
+     .tests = {u8(12) < 0x80},
+     .min_size = 20,
+     .size = expected_const(8),
+     .data_check = caf_data_check,
+     .file_check = carve_file_check_by_size},
 };
 
 // The stream-info block's header and length; nothing gives the file's end.
@@ -128,11 +119,6 @@ constexpr uint64_t kGsmFrame = 33;
 bool gsm_frame_start(uint8_t b) { return (b & 0xF0) == 0xD0; }
 uint64_t gsm_frame_length(platform::ByteView f) { return gsm_frame_start(f.u8(0)) ? kGsmFrame : 0; }
 
-int gsm_data_check(platform::ByteView buffer, file_recovery& rec)
-{
-    return carve_walk_records(buffer, rec, kGsmFrame, gsm_frame_length);
-}
-
 // Raw frames of 33 bytes, each beginning with a byte D0 to DF: every frame start in the first
 // block (as far as the bytes reach, at least three) must be one. A header inside a GSM file that
 // is being reported is one of its frames.
@@ -151,8 +137,6 @@ int header_check_gsm(const header_check_input& in, file_recovery& rec)
         carve_note_skipped_header(&rec);
         return 0;
     }
-    rec.data_check = gsm_data_check;
-    rec.file_check = carve_file_check_by_size;
     return 1;
 }
 
@@ -161,7 +145,11 @@ constexpr std::string_view kGsmFrameStarts = "\xD0\xD1\xD2\xD3\xD4\xD5\xD6\xD7\x
 constexpr auto gsm_signatures = [] {
     std::array<carve_signature, 16> rows{};
     for (size_t i = 0; i < rows.size(); ++i)
-        rows[i] = {.value = kGsmFrameStarts.substr(i, 1), .min_size = 33, .check = header_check_gsm};
+        rows[i] = {.value = kGsmFrameStarts.substr(i, 1),
+                   .min_size = kGsmFrame,
+                   .data_check = carve_record_walk<kGsmFrame, gsm_frame_length>,
+                   .file_check = carve_file_check_by_size,
+                   .check = header_check_gsm};
     return rows;
 }();
 
@@ -217,15 +205,15 @@ int header_check_wv(const header_check_input& in, file_recovery& rec)
     if (block < 32)
         return 0;
     rec.min_size = block - 1;
-    if (rec.block_size >= 8) {
-        rec.data_check = wv_data_check;
-        rec.file_check = carve_file_check_by_size;
-    }
     return 1;
 }
 
 constexpr carve_signature wv_signatures[] = {
-    {.value = "wvpk"sv, .tests = {le32(16) == 0}, .check = header_check_wv},
+    {.value = "wvpk"sv,
+     .tests = {le32(16) == 0},
+     .data_check = wv_data_check,
+     .file_check = carve_file_check_by_size,
+     .check = header_check_wv},
 };
 
 // Before version 3.98 the header follows the signature; later a descriptor of length D comes
@@ -263,16 +251,10 @@ int header_check_dss(const header_check_input& in, file_recovery& rec)
 }
 
 constexpr carve_signature ds2_signatures[] = {
-    {.value = "\x03"
-              "ds2"sv,
-     .min_size = 512,
-     .check = header_check_dss},
+    {.value = "\x03" "ds2"sv, .min_size = 512, .check = header_check_dss},
 };
 constexpr carve_signature dss_signatures[] = {
-    {.value = "\x02"
-              "dss"sv,
-     .min_size = 898,
-     .check = header_check_dss},
+    {.value = "\x02" "dss"sv, .min_size = 898, .check = header_check_dss},
 };
 constexpr carve_signature shn_signatures[] = {
     {.value = "ajkg\x02"sv},

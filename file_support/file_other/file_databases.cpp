@@ -108,9 +108,7 @@ constexpr carve_signature pgdump_signatures[] = {
     {.value = "PGDMP"sv, .tests = {u8(8) >= 1, u8(8) <= 32}},
 };
 constexpr carve_signature dmp_signatures[] = {
-    {.value = "\x03\x00\x01"
-              "EXPORT:V"sv,
-     .tests = {digit(11)}},
+    {.value = "\x03\x00\x01" "EXPORT:V"sv, .tests = {digit(11)}},
 };
 constexpr carve_signature atd_signatures[] = {
     {.value = "ABS0LUTEDATABASE"sv},

@@ -86,8 +86,7 @@ constexpr carve_signature rlv_signatures[] = {
     {.value = "rvl\0"sv, .tests = {one_of(u8(4), {1, 2}), u8(5) == 0, zeros(9, 11)}, .min_size = 28},
 };
 constexpr carve_signature wallet_signatures[] = {
-    {.value = "\xBA"
-              "WALLET\0"sv},
+    {.value = "\xBA" "WALLET\0"sv},
 };
 constexpr carve_signature xml_signatures[] = {
     {.value = utf16le<"<?xml version=\"1.0\" encoding=\"UTF-16\"?><!--GETRSFileHeaderSize=0x000008">(),

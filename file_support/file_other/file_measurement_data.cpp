@@ -119,11 +119,7 @@ constexpr carve_signature hdf_signatures[] = {
 
 // An index of 48-byte records, each beginning with "RT60".
 uint64_t rt60_record_length(platform::ByteView r) { return r.equals(0, "RT60", 4) ? 48 : 0; }
-
-int idx_data_check(platform::ByteView buffer, file_recovery& rec)
-{
-    return carve_walk_records(buffer, rec, 4, rt60_record_length);
-}
+constexpr data_check_t idx_data_check = carve_record_walk<4, rt60_record_length>;
 
 // A record inside an index being walked is not a new index.
 int header_check_idx(const header_check_input& in, file_recovery&) { return in.current.data_check != idx_data_check; }

@@ -40,9 +40,7 @@ int header_check_gp5(const header_check_input& in, file_recovery& rec)
 }
 
 constexpr carve_signature gp5_signatures[] = {
-    {.value = "\x18"
-              "FICHIER GUITAR PRO v"sv,
-     .check = header_check_gp5},
+    {.value = "\x18" "FICHIER GUITAR PRO v"sv, .check = header_check_gp5},
 };
 constexpr carve_signature gpx_signatures[] = {
     {.value = "BCFZ"sv, .tests = {bytes(8, "\x68\x48\x68\xCD\x4C\x00\x01\x80"sv)}},
@@ -60,25 +58,12 @@ constexpr carve_signature lso_signatures[] = {
 // Track chunks ("MTrk" and a big-endian length) after the 14-byte header chunk.
 uint64_t mid_track_length(platform::ByteView t) { return t.equals(0, "MTrk", 4) ? uint64_t(t.be32(4)) + 8 : 0; }
 
-int mid_data_check(platform::ByteView buffer, file_recovery& rec)
-{
-    return carve_walk_records(buffer, rec, 8, mid_track_length);
-}
-
-int header_check_mid(const header_check_input&, file_recovery& rec)
-{
-    if (rec.block_size >= 8) {
-        rec.expected_size = 14;
-        rec.data_check = mid_data_check;
-    }
-    return 1;
-}
-
 constexpr carve_signature mid_signatures[] = {
     {.value = "MThd\0\0\0\x06"sv,
      .tests = {be16(8) <= 2, be16(10) != 0},
-     .file_check = carve_file_check_stored,
-     .check = header_check_mid},
+     .size = expected_const(14),
+     .data_check = carve_record_walk<8, mid_track_length>,
+     .file_check = carve_file_check_stored},
 };
 constexpr carve_signature mus_signatures[] = {
     {.value = "ENIGMA BINARY FILE"sv, .min_size = 18, .file_check = carve_file_check_stored},
@@ -88,13 +73,10 @@ constexpr carve_signature ptb_signatures[] = {
 };
 // Byte 18 tells Pro Tools 5 sessions from later ones.
 constexpr carve_signature ptf_signatures[] = {
-    {.value = "\x03"
-              "0010111100101011\0"sv,
+    {.value = "\x03" "0010111100101011\0"sv,
      .tests = {u8(18) == 5, bytes(45, "Pro Tools"sv)},
      .extension = "ptx"},
-    {.value = "\x03"
-              "0010111100101011\0"sv,
-     .tests = {u8(18) == 1}},
+    {.value = "\x03" "0010111100101011\0"sv, .tests = {u8(18) == 1}},
 };
 constexpr carve_signature rns_signatures[] = {
     {.value = "Propellerheads Reason Song File"sv},

@@ -6,7 +6,8 @@ namespace {
 
 using namespace carve;
 
-// Records of "LJ", a type byte, a zero byte and the record's length (big-endian, at least 8).
+// Records of "LJ", a type byte, a zero byte and the record's length (big-endian, at least 8); the
+// walk starts at the second record.
 uint64_t ab_record_length(platform::ByteView r)
 {
     if (!r.equals(0, "LJ", 2) || r.u8(3) != 0)
@@ -15,24 +16,12 @@ uint64_t ab_record_length(platform::ByteView r)
     return n >= 8 ? n : 0;
 }
 
-int ab_data_check(platform::ByteView buffer, file_recovery& rec)
-{
-    return carve_walk_records(buffer, rec, 8, ab_record_length);
-}
-
-// The walk starts at the second record.
-int header_check_ab(const header_check_input& in, file_recovery& rec)
-{
-    if (rec.block_size > 7) {
-        rec.expected_size = in.buffer.be32(4);
-        rec.data_check = ab_data_check;
-        rec.file_check = carve_file_check_by_size;
-    }
-    return 1;
-}
-
 constexpr carve_signature ab_signatures[] = {
-    {.value = "LJ"sv, .tests = {one_of(u8(2), {0x0A, 0x1A}), u8(3) == 0, be32(4) >= 8}, .check = header_check_ab},
+    {.value = "LJ"sv,
+     .tests = {one_of(u8(2), {0x0A, 0x1A}), u8(3) == 0, be32(4) >= 8},
+     .size = expected(be32(4)),
+     .data_check = carve_record_walk<8, ab_record_length>,
+     .file_check = carve_file_check_by_size},
 };
 constexpr carve_signature nk2_signatures[] = {
     {.value = "\x0D\xF0\xAD\xBA\x0A\x00\x00\x00"sv},
@@ -47,9 +36,7 @@ constexpr carve_signature vmg_signatures[] = {
     {.value = utf16le<"BEGIN:VMSG\nVERSION:1">()},
 };
 constexpr carve_signature paf_signatures[] = {
-    {.value = "500\0"
-              "500\0"
-              "PAF"sv},
+    {.value = "500\0" "500\0" "PAF"sv},
 };
 constexpr carve_signature ahn_signatures[] = {
     {.offset = 8, .value = "AHNENBLATT"sv, .tests = {bytes(0, "dbf\0"sv)}},

@@ -8,7 +8,7 @@ namespace {
 using namespace carve;
 
 // Event records and the end-of-file record (0x11111111, 0x22222222, ... after its length) chain
-// by their length at +0.
+// by their length at +0, from the end of the 48-byte file header.
 uint64_t evt_record_length(platform::ByteView r)
 {
     const uint32_t marker = r.le32(4);
@@ -18,24 +18,12 @@ uint64_t evt_record_length(platform::ByteView r)
     return record && n >= 8 ? n : 0;
 }
 
-int evt_data_check(platform::ByteView buffer, file_recovery& rec)
-{
-    return carve_walk_records(buffer, rec, 8, evt_record_length);
-}
-
-// The walk starts after the 48-byte file header.
-int header_check_evt(const header_check_input&, file_recovery& rec)
-{
-    if (rec.block_size > 7) {
-        rec.expected_size = 48;
-        rec.data_check = evt_data_check;
-        rec.file_check = carve_file_check_by_size;
-    }
-    return 1;
-}
-
 constexpr carve_signature evt_signatures[] = {
-    {.value = "\x30\x00\x00\x00LfLe"sv, .tests = {le32(48) >= 8}, .check = header_check_evt},
+    {.value = "\x30\x00\x00\x00LfLe"sv,
+     .tests = {le32(48) >= 8},
+     .size = expected_const(48),
+     .data_check = carve_record_walk<8, evt_record_length>,
+     .file_check = carve_file_check_by_size},
 };
 
 int header_check_regf(const header_check_input& in, file_recovery& rec)
@@ -163,8 +151,8 @@ constexpr carve_signature res_signatures[] = {
     {.value = "\x00\x00\x00\x00\x20\x00\x00\x00\xFF\xFF\x00\x00\xFF\xFF"sv},
 };
 
-// FileStorage transactions: id, length (big-endian, the redundant length after the record not
-// counted) and a status byte.
+// FileStorage transactions from the end of the 4-byte magic: id, length (big-endian, the
+// redundant length after the record not counted) and a status byte.
 uint64_t fs_record_length(platform::ByteView r)
 {
     const uint64_t n = r.be64(8);
@@ -173,24 +161,12 @@ uint64_t fs_record_length(platform::ByteView r)
     return known && n >= 15 && n <= UINT64_MAX - 8 ? n + 8 : 0;
 }
 
-int fs_data_check(platform::ByteView buffer, file_recovery& rec)
-{
-    return carve_walk_records(buffer, rec, 17, fs_record_length);
-}
-
-// The walk starts at the first transaction, after the 4-byte magic.
-int header_check_fs(const header_check_input&, file_recovery& rec)
-{
-    if (rec.block_size > 16) {
-        rec.expected_size = 4;
-        rec.data_check = fs_data_check;
-        rec.file_check = carve_file_check_by_size;
-    }
-    return 1;
-}
-
 constexpr carve_signature fs_signatures[] = {
-    {.value = "FS21"sv, .tests = {be64(12) >= 15, one_of(u8(20), {' ', 'c', 'p', 'u'})}, .check = header_check_fs},
+    {.value = "FS21"sv,
+     .tests = {be64(12) >= 15, one_of(u8(20), {' ', 'c', 'p', 'u'})},
+     .size = expected_const(4),
+     .data_check = carve_record_walk<17, fs_record_length>,
+     .file_check = carve_file_check_by_size},
 };
 
 } // namespace

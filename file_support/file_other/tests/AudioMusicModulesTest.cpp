@@ -9,18 +9,9 @@ namespace {
 using namespace moduletest;
 using namespace std::string_view_literals;
 
-Bytes bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
-
-Bytes withPrefix(std::string_view prefix, size_t size, uint8_t filler = 0x41)
-{
-    Bytes b = bytes(prefix);
-    padTo(b, size, filler);
-    return b;
-}
-
 Bytes iff(std::string_view form, uint32_t length)
 {
-    Bytes b = bytes("FORM"sv);
+    Bytes b = bytesOf("FORM"sv);
     be32(b, length);
     text(b, form);
     padTo(b, length + 8, 0x11);
@@ -31,7 +22,7 @@ Bytes iff(std::string_view form, uint32_t length)
 Bytes amr(std::initializer_list<int> headers)
 {
     static constexpr int kSize[16] = {13, 14, 16, 18, 20, 21, 27, 32, 6, 0, 0, 0, 0, 0, 0, 1};
-    Bytes b = bytes("#!AMR\n"sv);
+    Bytes b = bytesOf("#!AMR\n"sv);
     for (int h : headers) {
         b.push_back(static_cast<uint8_t>(h));
         fill(b, kSize[(h >> 3) & 15] ? kSize[(h >> 3) & 15] - 1 : 7, 0x5C);
@@ -43,7 +34,7 @@ constexpr int frame(int t) { return t << 3 | 0x04; }
 
 Bytes au(uint32_t header, uint32_t data, uint32_t encoding = 3)
 {
-    Bytes b = bytes(".snd"sv);
+    Bytes b = bytesOf(".snd"sv);
     be32(b, header);
     be32(b, data);
     be32(b, encoding);
@@ -56,7 +47,7 @@ Bytes au(uint32_t header, uint32_t data, uint32_t encoding = 3)
 // A CAF file: its description chunk, then a data chunk of the given size (-1: open length).
 Bytes caf(int64_t dataSize)
 {
-    Bytes b = bytes("caff\0\x01\0\0desc"sv);
+    Bytes b = bytesOf("caff\0\x01\0\0desc"sv);
     be32(b, 0);
     be32(b, 32);
     fill(b, 32, 0x40);
@@ -80,7 +71,7 @@ Bytes gsm(size_t frames, size_t bad = SIZE_MAX)
 
 Bytes realAudio(int version, uint32_t header, uint32_t data)
 {
-    Bytes b = bytes(".ra\xFD"sv);
+    Bytes b = bytesOf(".ra\xFD"sv);
     put(b, {0, version});
     if (version == 4) {
         put(b, {0, 0});
@@ -128,7 +119,7 @@ Bytes wavpack(size_t blocks, uint32_t block, uint32_t firstIndex, bool id3, bool
 
 Bytes monkeys(uint16_t version, uint32_t descriptor, uint16_t channels)
 {
-    Bytes b = bytes("MAC "sv);
+    Bytes b = bytesOf("MAC "sv);
     le16(b, version);
     if (version < 3980) {
         le16(b, 2000);
@@ -151,7 +142,7 @@ Bytes monkeys(uint16_t version, uint32_t descriptor, uint16_t channels)
 
 Bytes dictation(std::string_view magic, std::string_view time)
 {
-    Bytes b = bytes(magic);
+    Bytes b = bytesOf(magic);
     padTo(b, 38, 0x20);
     text(b, time);
     text(b, time);
@@ -162,7 +153,7 @@ Bytes dictation(std::string_view magic, std::string_view time)
 // A MIDI file of the given format and tracks of `length` bytes each.
 Bytes midi(int format, size_t tracks, uint32_t length)
 {
-    Bytes b = bytes("MThd\0\0\0\x06"sv);
+    Bytes b = bytesOf("MThd\0\0\0\x06"sv);
     be16(b, static_cast<uint32_t>(format));
     be16(b, static_cast<uint32_t>(tracks));
     be16(b, 96);
@@ -176,7 +167,7 @@ Bytes midi(int format, size_t tracks, uint32_t length)
 
 Bytes yamaha(std::string_view kind)
 {
-    Bytes b = bytes("YAMAHA"sv);
+    Bytes b = bytesOf("YAMAHA"sv);
     text(b, kind);
     at(b, 16, "Ver 01.0");
     at(b, 48, "YSFC\xFF\xFF\xFF\xFF"sv);
@@ -186,8 +177,7 @@ Bytes yamaha(std::string_view kind)
 
 Bytes guitarPro(char version)
 {
-    Bytes b = bytes("\x18"
-                    "FICHIER GUITAR PRO v"sv);
+    Bytes b = bytesOf("\x18" "FICHIER GUITAR PRO v"sv);
     b.push_back(static_cast<uint8_t>(version));
     text(b, ".00");
     padTo(b, 300, 0);
@@ -196,8 +186,7 @@ Bytes guitarPro(char version)
 
 Bytes proTools(int kind)
 {
-    Bytes b = bytes("\x03"
-                    "0010111100101011\0"sv);
+    Bytes b = bytesOf("\x03" "0010111100101011\0"sv);
     b.push_back(static_cast<uint8_t>(kind));
     at(b, 45, "Pro Tools");
     padTo(b, 300, 0);
@@ -229,7 +218,7 @@ TEST(AudioMusicModules, CaseTable)
         {"Sun audio of an unknown encoding", au(24, 1000, 28), nullptr},
         {"Fruity Loops",
          [] {
-             Bytes b = withPrefix("FLhd\x06\0\0\0\0\0\x01\0\x60\0FLdt"sv, 18);
+             Bytes b = padded("FLhd\x06\0\0\0\0\0\x01\0\x60\0FLdt"sv, 18);
              le32(b, 1000);
              padTo(b, 1022, 0x42);
              return b;
@@ -237,7 +226,7 @@ TEST(AudioMusicModules, CaseTable)
          &file_hint_flp, "flp", 1022, 1022},
         {"Fruity Loops without data",
          [] {
-             Bytes b = withPrefix("FLhd\x06\0\0\0\0\0\x01\0\x60\0FLdt"sv, 18);
+             Bytes b = padded("FLhd\x06\0\0\0\0\0\x01\0\x60\0FLdt"sv, 18);
              le32(b, 0);
              return b;
          }(),
@@ -247,7 +236,7 @@ TEST(AudioMusicModules, CaseTable)
         {"RealAudio 5", realAudio(5, 70, 3000), nullptr},
         {"ReCycle loop",
          [] {
-             Bytes b = bytes("CAT "sv);
+             Bytes b = bytesOf("CAT "sv);
              be32(b, 992);
              text(b, "REX2HEAD");
              padTo(b, 1000, 9);
@@ -260,7 +249,7 @@ TEST(AudioMusicModules, CaseTable)
          amr({frame(7), frame(8), frame(15), frame(15), frame(0), frame(7)}), &file_hint_amr, "amr", 6,
          6 + 32 + 6 + 1 + 1 + 13 + 32},
         {"AMR ends at a frame of a reserved type", amr({frame(7), frame(12), frame(7)}), &file_hint_amr, "amr", 6, 38},
-        {"AMR without a first frame", withPrefix("#!AMR\n"sv, 300, 0), nullptr},
+        {"AMR without a first frame", padded("#!AMR\n"sv, 300, 0), nullptr},
         {"AMR whose first frame sets a padding bit", amr({frame(7) | 0x80}), nullptr},
         {"CAF whose data runs to the end of the file is not walked past its data chunk", caf(-1), &file_hint_caf, "caf",
          8, 52},
@@ -277,46 +266,40 @@ TEST(AudioMusicModules, CaseTable)
         {"WavPack block shorter than its header", wavpack(1, 31, 0, false, false), nullptr},
 
         // Recognised, never sized.
-        {"FLAC, stream info the last metadata block", withPrefix("fLaC\x80\0\0\x22"sv, 300, 0), &file_hint_flac, "flc",
-         0, 0},
+        {"FLAC, stream info the last metadata block", padded("fLaC\x80\0\0\x22"sv, 300, 0), &file_hint_flac, "flc", 0,
+         0},
         {"Monkey's Audio 3.97", monkeys(3970, 0, 2), &file_hint_ape, "ape", 0, 0},
         {"Monkey's Audio 3.97 of three channels", monkeys(3970, 0, 3), nullptr},
         {"Monkey's Audio 3.99", monkeys(3990, 52, 1), &file_hint_ape, "ape", 0, 0},
         {"Monkey's Audio 3.99 whose header lies past the bytes given", monkeys(3990, 232, 1), nullptr},
         {"Digital Speech Standard 2",
-         dictation("\x03"
-                   "ds2"sv,
-                   "240506070809"),
+         dictation("\x03" "ds2"sv, "240506070809"),
          &file_hint_ds2, "ds2", 0, 0},
         {"Digital Speech Standard",
-         dictation("\x02"
-                   "dss"sv,
-                   "240506070809"),
+         dictation("\x02" "dss"sv, "240506070809"),
          &file_hint_dss, "dss", 0, 0},
         {"Digital Speech Standard without its time",
-         dictation("\x02"
-                   "dss"sv,
-                   "2405060708x9"),
+         dictation("\x02" "dss"sv, "2405060708x9"),
          nullptr},
-        {"Shorten", withPrefix("ajkg\x02"sv, 300), &file_hint_shn, "shn", 0, 0},
+        {"Shorten", padded("ajkg\x02"sv, 300), &file_hint_shn, "shn", 0, 0},
         {"RealMedia",
          [] {
-             Bytes b = withPrefix(".RMF\0\0\0\x12\0\0\0\0\0\0"sv, 300, 0);
+             Bytes b = padded(".RMF\0\0\0\x12\0\0\0\0\0\0"sv, 300, 0);
              atBe32(b, 14, 5);
              return b;
          }(),
          &file_hint_rm, "rm", 0, 0},
         {"RealMedia of two headers",
          [] {
-             Bytes b = withPrefix(".RMF\0\0\0\x12\0\0\0\0\0\0"sv, 300, 0);
+             Bytes b = padded(".RMF\0\0\0\x12\0\0\0\0\0\0"sv, 300, 0);
              atBe32(b, 14, 2);
              return b;
          }(),
          nullptr},
-        {"Cubase song", withPrefix("\x00\x00\x00\x48\x00\x00\x06\x04"sv, 300), &file_hint_all, "all", 0, 0},
+        {"Cubase song", padded("\x00\x00\x00\x48\x00\x00\x06\x04"sv, 300), &file_hint_all, "all", 0, 0},
         {"Ableton Live set",
          [] {
-             Bytes b = withPrefix("\xAB\x1E\x56\x78\x03"sv, 11, 0);
+             Bytes b = padded("\xAB\x1E\x56\x78\x03"sv, 11, 0);
              text(b, "\x0CLiveDocument"sv);
              padTo(b, 300);
              return b;
@@ -324,7 +307,7 @@ TEST(AudioMusicModules, CaseTable)
          &file_hint_als, "als", 0, 0},
         {"Logic instrument",
          [] {
-             Bytes b = withPrefix("\x01\x01\x00\x00\x28\x00\x00\x00"sv, 16, 0);
+             Bytes b = padded("\x01\x01\x00\x00\x28\x00\x00\x00"sv, 16, 0);
              text(b, "TBOSpiano");
              padTo(b, 600);
              return b;
@@ -335,39 +318,39 @@ TEST(AudioMusicModules, CaseTable)
         {"Guitar Pro 3", guitarPro('3'), nullptr},
         {"Guitar Pro 6",
          [] {
-             Bytes b = withPrefix("BCFZ\0\0\0\0\x68\x48\x68\xCD\x4C\x00\x01\x80"sv, 300);
+             Bytes b = padded("BCFZ\0\0\0\0\x68\x48\x68\xCD\x4C\x00\x01\x80"sv, 300);
              return b;
          }(),
          &file_hint_gpx, "gpx", 0, 0},
-        {"Impulse Tracker", withPrefix("IMPMsong"sv, 300, 0), &file_hint_it, "it", 0, 0},
+        {"Impulse Tracker", padded("IMPMsong"sv, 300, 0), &file_hint_it, "it", 0, 0},
         {"Impulse Tracker with a message offset",
          [] {
-             Bytes b = withPrefix("IMPMsong"sv, 300, 0);
+             Bytes b = padded("IMPMsong"sv, 300, 0);
              b[58] = 1;
              return b;
          }(),
          nullptr},
-        {"Logic Studio", withPrefix("\xAB\xC0\x47\x13\x05\x17\x00\x15\x00\x04\x00\x24"sv, 300), &file_hint_logic,
-         "logic", 0, 0},
-        {"Logic Platinum", withPrefix("\x13\x47\xC0\xAB\x17\x05\x15\x00\x03\x00\x24\x00\x24\x00"sv, 300),
-         &file_hint_lso, "lso", 0, 0},
-        {"Finale score", withPrefix("ENIGMA BINARY FILE"sv, 300), &file_hint_mus, "mus", 0, 0},
-        {"PowerTab", withPrefix("ptab\x04\x00"sv, 300), &file_hint_ptb, "ptb", 0, 0},
-        {"PowerTab of version 5", withPrefix("ptab\x05\x00"sv, 300), nullptr},
+        {"Logic Studio", padded("\xAB\xC0\x47\x13\x05\x17\x00\x15\x00\x04\x00\x24"sv, 300), &file_hint_logic, "logic",
+         0, 0},
+        {"Logic Platinum", padded("\x13\x47\xC0\xAB\x17\x05\x15\x00\x03\x00\x24\x00\x24\x00"sv, 300), &file_hint_lso,
+         "lso", 0, 0},
+        {"Finale score", padded("ENIGMA BINARY FILE"sv, 300), &file_hint_mus, "mus", 0, 0},
+        {"PowerTab", padded("ptab\x04\x00"sv, 300), &file_hint_ptb, "ptb", 0, 0},
+        {"PowerTab of version 5", padded("ptab\x05\x00"sv, 300), nullptr},
         {"Pro Tools 5 session", proTools(5), &file_hint_ptf, "ptx", 0, 0},
         {"Pro Tools session", proTools(1), &file_hint_ptf, "ptf", 0, 0},
         {"Pro Tools session of another kind", proTools(2), nullptr},
-        {"Reason song", withPrefix("Propellerheads Reason Song File"sv, 300), &file_hint_rns, "rns", 0, 0},
-        {"Cool Edit session", withPrefix("COOLNESS"sv, 300), &file_hint_ses, "ses", 0, 0},
-        {"Sibelius", withPrefix("\x0FSIBELIUS"sv, 300), &file_hint_sib, "sib", 0, 0},
+        {"Reason song", padded("Propellerheads Reason Song File"sv, 300), &file_hint_rns, "rns", 0, 0},
+        {"Cool Edit session", padded("COOLNESS"sv, 300), &file_hint_ses, "ses", 0, 0},
+        {"Sibelius", padded("\x0FSIBELIUS"sv, 300), &file_hint_sib, "sib", 0, 0},
         {"TuxGuitar",
          [] {
-             Bytes b = bytes(carve::utf16le<"\x1BTuxGuitar File Format - 1.2">());
+             Bytes b = bytesOf(carve::utf16le<"\x1BTuxGuitar File Format - 1.2">());
              padTo(b, 300);
              return b;
          }(),
          &file_hint_tg, "tg", 0, 0},
-        {"VirtualDJ", withPrefix("VDJ\0\0\0\0\0\x24\0\0\0"sv, 300), &file_hint_vdj, "vdj", 0, 0},
+        {"VirtualDJ", padded("VDJ\0\0\0\0\0\x24\0\0\0"sv, 300), &file_hint_vdj, "vdj", 0, 0},
         {"Yamaha, all data", yamaha("ALL"), &file_hint_x4a, "x4a", 0, 0},
         {"Yamaha song", yamaha("SONG"), &file_hint_x4a, "x4s", 0, 0},
         {"Yamaha pattern", yamaha("PATTERN"), &file_hint_x4a, "x4p", 0, 0},
@@ -380,7 +363,7 @@ TEST(AudioMusicModules, CaseTable)
              return b;
          }(),
          nullptr},
-        {"FastTracker II module", withPrefix("Extended Module: song"sv, 400), &file_hint_xm, "xm", 0, 0},
+        {"FastTracker II module", padded("Extended Module: song"sv, 400), &file_hint_xm, "xm", 0, 0},
     };
     runCases(cases);
 }

@@ -9,11 +9,9 @@ namespace {
 using namespace moduletest;
 using namespace std::string_view_literals;
 
-Bytes bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
-
 Bytes sqlite(uint32_t pageField, uint32_t pages, uint32_t counter, uint32_t stamped)
 {
-    Bytes b = bytes("SQLite format 3\0"sv);
+    Bytes b = bytesOf("SQLite format 3\0"sv);
     be16(b, pageField);
     put(b, {1, 1, 0, 0x40, 0x20, 0x20});
     be32(b, counter);
@@ -43,13 +41,6 @@ Bytes dbase(int year, int month, int day)
     fill(b, 16);
     put(b, {0x57, 0x00, 0x00, 0x00});
     padTo(b, 300, 0x20);
-    return b;
-}
-
-Bytes withPrefix(std::string_view prefix, size_t size, uint8_t filler = 0x41)
-{
-    Bytes b = bytes(prefix);
-    padTo(b, size, filler);
     return b;
 }
 
@@ -89,7 +80,7 @@ Bytes steuer(uint32_t year, uint32_t again)
 
 Bytes enterprise(uint32_t pages)
 {
-    Bytes b = bytes("1CDBMSV8\x08\x02\x00\x00"sv);
+    Bytes b = bytesOf("1CDBMSV8\x08\x02\x00\x00"sv);
     le32(b, pages);
     padTo(b, 4096 + 100, 0x5A);
     return b;
@@ -122,20 +113,20 @@ TEST(DatabaseFinanceModules, CaseTable)
              return b;
          }(),
          &file_hint_db, "db", 0, 0},
-        {"Access", withPrefix("\x00\x01\x00\x00Standard Jet DB\0"sv, 300), &file_hint_mdb, "mdb", 0, 0},
-        {"Access 2007", withPrefix("\x00\x01\x00\x00Standard ACE DB\0"sv, 300), &file_hint_accdb, "accdb", 0, 0},
-        {"FileMaker 5", withPrefix("\x00\x01\x00\x00\x00\x02\x00\x01\x00\x05\x00\x02\x00\x02\xC0\x00"sv, 300),
+        {"Access", padded("\x00\x01\x00\x00Standard Jet DB\0"sv, 300), &file_hint_mdb, "mdb", 0, 0},
+        {"Access 2007", padded("\x00\x01\x00\x00Standard ACE DB\0"sv, 300), &file_hint_accdb, "accdb", 0, 0},
+        {"FileMaker 5", padded("\x00\x01\x00\x00\x00\x02\x00\x01\x00\x05\x00\x02\x00\x02\xC0\x00"sv, 300),
          &file_hint_fp5, "fp5", 0, 0},
         {"FileMaker 7: its version lies past the bytes promised",
          [] {
-             Bytes b = withPrefix("\x00\x01\x00\x00\x00\x02\x00\x01\x00\x05\x00\x02\x00\x02\xC0HBAM7"sv, 600);
+             Bytes b = padded("\x00\x01\x00\x00\x00\x02\x00\x01\x00\x05\x00\x02\x00\x02\xC0HBAM7"sv, 600);
              at(b, 525, "HBAM");
              return b;
          }(),
          nullptr},
-        {"MyISAM index", withPrefix("\xFE\xFE\x07\x01"sv, 100), &file_hint_MYI, "MYI", 0, 0},
-        {"MySQL table definition", withPrefix("\xFE\x01\x0A\x09\x00\x00"sv, 100), &file_hint_MYI, "frm", 0, 0},
-        {"MySQL table definition of an unknown version", withPrefix("\xFE\x01\x0B\x09\x00\x00"sv, 100), nullptr},
+        {"MyISAM index", padded("\xFE\xFE\x07\x01"sv, 100), &file_hint_MYI, "MYI", 0, 0},
+        {"MySQL table definition", padded("\xFE\x01\x0A\x09\x00\x00"sv, 100), &file_hint_MYI, "frm", 0, 0},
+        {"MySQL table definition of an unknown version", padded("\xFE\x01\x0B\x09\x00\x00"sv, 100), nullptr},
         {"InnoDB: its signature lies past the looked-up offsets",
          [] {
              Bytes b(49251, 0x3C);
@@ -153,38 +144,34 @@ TEST(DatabaseFinanceModules, CaseTable)
          &file_hint_edb, "edb", 0, 0},
         {"Lotus Notes",
          [] {
-             Bytes b = withPrefix("\x1A\x00\x00\x04\x00\x00"sv, 300);
+             Bytes b = padded("\x1A\x00\x00\x04\x00\x00"sv, 300);
              b[16] = 0x25;
              b[17] = 0x85;
              return b;
          }(),
          &file_hint_nsf, "nsf", 0, 0},
-        {"Lotus Notes without its second mark", withPrefix("\x1A\x00\x00\x04\x00\x00"sv, 300), nullptr},
+        {"Lotus Notes without its second mark", padded("\x1A\x00\x00\x04\x00\x00"sv, 300), nullptr},
         {"dBase, last updated in 1999", dbase(99, 12, 31), &file_hint_dbf, "dbf", 0, 0},
         {"dBase, a year byte below 20", dbase(19, 5, 6), &file_hint_dbf, "dbf", 0, 0},
         {"dBase, a year byte of 50", dbase(50, 5, 6), nullptr},
         {"dBase, month 13", dbase(99, 13, 6), nullptr},
-        {"PostgreSQL dump", withPrefix("PGDMP\x01\x0E\x00\x0E"sv, 100), &file_hint_pgdump, "dump", 0, 0},
-        {"PostgreSQL dump of version 0", withPrefix("PGDMP\x01\x0E\x00\x00"sv, 100), nullptr},
+        {"PostgreSQL dump", padded("PGDMP\x01\x0E\x00\x0E"sv, 100), &file_hint_pgdump, "dump", 0, 0},
+        {"PostgreSQL dump of version 0", padded("PGDMP\x01\x0E\x00\x00"sv, 100), nullptr},
         {"Oracle export",
-         withPrefix("\x03\x00\x01"
-                    "EXPORT:V10.02.01"sv,
-                    100),
+         padded("\x03\x00\x01" "EXPORT:V10.02.01"sv, 100),
          &file_hint_dmp, "dmp", 0, 0},
         {"Oracle export without a version",
-         withPrefix("\x03\x00\x01"
-                    "EXPORT:Vx"sv,
-                    100),
+         padded("\x03\x00\x01" "EXPORT:Vx"sv, 100),
          nullptr},
-        {"Absolute Database", withPrefix("ABS0LUTEDATABASE"sv, 100), &file_hint_atd, "atd", 0, 0},
-        {"Stata", withPrefix("q\x02\x01\x00"sv, 100), &file_hint_dta, "dta", 0, 0},
+        {"Absolute Database", padded("ABS0LUTEDATABASE"sv, 100), &file_hint_atd, "atd", 0, 0},
+        {"Stata", padded("q\x02\x01\x00"sv, 100), &file_hint_dta, "dta", 0, 0},
 
         // Accounting and business programs.
         {"1C:Enterprise of five pages", enterprise(5), &file_hint_1cd, "1cd", 20480, 20480},
         {"1C:Enterprise of 4 GiB and a page keeps its size past 32 bits", enterprise(0x100001), &file_hint_1cd, "1cd",
          4294971392ULL, 2147483648ULL},
         {"1C:Enterprise without pages", enterprise(0), nullptr},
-        {"Navision backup", withPrefix("TableData 7"sv, 100), &file_hint_fbk, "fbk", 0, 0},
+        {"Navision backup", padded("TableData 7"sv, 100), &file_hint_fbk, "fbk", 0, 0},
         {"Navision database",
          [] {
              Bytes b(5, 0x01);
@@ -195,12 +182,12 @@ TEST(DatabaseFinanceModules, CaseTable)
          &file_hint_fdb, "fdb", 0, 0},
         {"Navision objects",
          [] {
-             Bytes b = withPrefix("Codeunit 50000 Tools\r\n"sv, 300, ' ');
+             Bytes b = padded("Codeunit 50000 Tools\r\n"sv, 300, ' ');
              at(b, 40, "NAVW17.00");
              return b;
          }(),
          &file_hint_fob, "fob", 0, 0},
-        {"Navision objects without a version", withPrefix("Table 18 Customer\r\n"sv, 300, ' '), nullptr},
+        {"Navision objects without a version", padded("Table 18 Customer\r\n"sv, 300, ' '), nullptr},
         {"QuickBooks backup", quickbooksBackup(2, true), &file_hint_qbb, "qbb", 5042, 5042},
         {"QuickBooks portable backup", quickbooksBackup(1, true), &file_hint_qbb, "qbmb", 5042, 5042},
         {"QuickBooks backup without its data record", quickbooksBackup(2, false), nullptr},
@@ -214,11 +201,11 @@ TEST(DatabaseFinanceModules, CaseTable)
              return b;
          }(),
          &file_hint_qbb, "qbw", 0, 0},
-        {"Turbo Tax", withPrefix("TTFN\x01\x01"sv, 100), &file_hint_tax, "tax", 0, 0},
+        {"Turbo Tax", padded("TTFN\x01\x01"sv, 100), &file_hint_tax, "tax", 0, 0},
         {"Steuer 2014", steuer(14, 14), &file_hint_steuer2014, "steuer2014", 0, 0},
         {"Steuer 2015", steuer(20, 20), &file_hint_steuer2014, "steuer2015", 0, 0},
         {"Steuer, the two years differ", steuer(14, 15), nullptr},
-        {"Ciel", withPrefix("CamBFile\x01\x00\x00\x00\x00\x00\x00\x00"sv, 100), &file_hint_sgcta, "sgcta", 0, 0},
+        {"Ciel", padded("CamBFile\x01\x00\x00\x00\x00\x00\x00\x00"sv, 100), &file_hint_sgcta, "sgcta", 0, 0},
         {"Mind Your Own Business: its signature lies past the looked-up offsets",
          [] {
              Bytes b;
@@ -267,7 +254,7 @@ TEST(DatabaseFinanceModules, HeaderChecksThatSeeTheirSurroundings)
     EXPECT_EQ(lookup(fdb, inside(file_hint_edb, 0)), &file_hint_fdb);
 
     // Given the bytes it wants, the FileMaker 7 check tells version 12 apart.
-    Bytes fp7 = withPrefix("\x00\x01\x00\x00\x00\x02\x00\x01\x00\x05\x00\x02\x00\x02\xC0HBAM7"sv, 600);
+    Bytes fp7 = padded("\x00\x01\x00\x00\x00\x02\x00\x01\x00\x05\x00\x02\x00\x02\xC0HBAM7"sv, 600);
     at(fp7, 525, "HBAM");
     at(fp7, 542, "Pro 12");
     file_recovery fresh;

@@ -47,6 +47,14 @@ inline void padTo(Bytes& b, size_t n, uint8_t v = 0)
     if (b.size() < n)
         b.resize(n, v);
 }
+// The bytes of a text, and the same padded to size.
+inline Bytes bytesOf(std::string_view s) { return Bytes(s.begin(), s.end()); }
+inline Bytes padded(std::string_view s, size_t size, uint8_t filler = 0x41)
+{
+    Bytes b = bytesOf(s);
+    padTo(b, size, filler);
+    return b;
+}
 // Writes v at offset (growing the bytes when needed).
 inline void at(Bytes& b, size_t offset, std::string_view s)
 {

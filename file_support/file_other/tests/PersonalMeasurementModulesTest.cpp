@@ -9,15 +9,6 @@ namespace {
 using namespace moduletest;
 using namespace std::string_view_literals;
 
-Bytes bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
-
-Bytes withPrefix(std::string_view prefix, size_t size, uint8_t filler = 0x41)
-{
-    Bytes b = bytes(prefix);
-    padTo(b, size, filler);
-    return b;
-}
-
 // Address-book records "LJ", type, 0, big-endian length; the second one's mark is given.
 Bytes addressBook(int type, std::string_view secondMark, size_t records)
 {
@@ -41,7 +32,7 @@ std::string field(uint64_t v, bool left = false)
 
 Bytes fcs(const std::string& fields, std::string_view textSegment)
 {
-    Bytes b = bytes("FCS3.0    "sv);
+    Bytes b = bytesOf("FCS3.0    "sv);
     text(b, fields);
     text(b, textSegment);
     padTo(b, 1100, 0x55);
@@ -55,7 +46,7 @@ std::string fcsFields(uint64_t tb, uint64_t te, uint64_t db, const std::string& 
 
 Bytes didson(int version, uint32_t at16, uint32_t at24)
 {
-    Bytes b = bytes("DDF"sv);
+    Bytes b = bytesOf("DDF"sv);
     b.push_back(static_cast<uint8_t>(version));
     atLe32(b, 16, at16);
     atLe32(b, 24, at24);
@@ -79,7 +70,7 @@ Bytes rt60(size_t records)
 
 Bytes matlab(std::string_view mark)
 {
-    Bytes b = withPrefix("MATLAB 5.0 MAT-file, Platform: GLNXA64"sv, 116, ' ');
+    Bytes b = padded("MATLAB 5.0 MAT-file, Platform: GLNXA64"sv, 116, ' ');
     fill(b, 8, 0);
     text(b, mark);
     padTo(b, 400, 0x0E);
@@ -95,33 +86,26 @@ TEST(PersonalMeasurementModules, CaseTable)
         {"address book of an unknown record type", addressBook(0x0B, "LJ", 30), nullptr},
 
         // Mail, messages and genealogy: recognised, never sized.
-        {"Outlook nickname cache", withPrefix("\x0D\xF0\xAD\xBA\x0A\x00\x00\x00"sv, 300), &file_hint_nk2, "nk2", 0, 0},
-        {"Incredimail", withPrefix("\x01\x00\x00\x00Incredimail Ltd"sv, 300), &file_hint_imb, "imb", 0, 0},
-        {"Messenger log", withPrefix("MSQMx\0"sv, 300), &file_hint_sqm, "sqm", 0, 0},
+        {"Outlook nickname cache", padded("\x0D\xF0\xAD\xBA\x0A\x00\x00\x00"sv, 300), &file_hint_nk2, "nk2", 0, 0},
+        {"Incredimail", padded("\x01\x00\x00\x00Incredimail Ltd"sv, 300), &file_hint_imb, "imb", 0, 0},
+        {"Messenger log", padded("MSQMx\0"sv, 300), &file_hint_sqm, "sqm", 0, 0},
         {"Nokia text message",
          [] {
-             Bytes b = bytes(carve::utf16le<"BEGIN:VMSG\nVERSION:1.1\n">());
+             Bytes b = bytesOf(carve::utf16le<"BEGIN:VMSG\nVERSION:1.1\n">());
              padTo(b, 300);
              return b;
          }(),
          &file_hint_vmg, "vmg", 0, 0},
         {"Personal Ancestral File",
-         withPrefix("500\0"
-                    "500\0"
-                    "PAF5"sv,
-                    300),
+         padded("500\0" "500\0" "PAF5"sv, 300),
          &file_hint_paf, "paf", 0, 0},
         {"Ahnenblatt",
-         withPrefix("dbf\0\x01\x02\x03\x04"
-                    "AHNENBLATT"sv,
-                    300),
+         padded("dbf\0\x01\x02\x03\x04" "AHNENBLATT"sv, 300),
          &file_hint_ahn, "ahn", 0, 0},
         {"Ahnenblatt without its table mark",
-         withPrefix("dbx\0\x01\x02\x03\x04"
-                    "AHNENBLATT"sv,
-                    300),
+         padded("dbx\0\x01\x02\x03\x04" "AHNENBLATT"sv, 300),
          nullptr},
-        {"Heredis", withPrefix("\xC0\xDE\xCA\xFE\x00\x00\x00\x00Heredis\x99\x20"sv, 300), &file_hint_hr9, "hr9", 0, 0},
+        {"Heredis", padded("\xC0\xDE\xCA\xFE\x00\x00\x00\x00Heredis\x99\x20"sv, 300), &file_hint_hr9, "hr9", 0, 0},
 
         // Measurement data.
         {"MATLAB, little-endian", matlab("\x00\x01IM"sv), &file_hint_mat, "mat", 0, 0},
@@ -143,8 +127,8 @@ TEST(PersonalMeasurementModules, CaseTable)
         {"Didson version 4, other frame header", didson(4, 64, 512), nullptr},
         {"Didson version 5", didson(5, 128, 4096), &file_hint_ddf, "ddf", 0, 0},
         {"Didson version 5, frames of 8192", didson(5, 48, 8192), nullptr},
-        {"HDF4", withPrefix("\x0E\x03\x13\x01\x00\x01"sv, 300), &file_hint_hdf, "hdf", 0, 0},
-        {"HDF4 without descriptors", withPrefix("\x0E\x03\x13\x01\x00\x00"sv, 300), nullptr},
+        {"HDF4", padded("\x0E\x03\x13\x01\x00\x01"sv, 300), &file_hint_hdf, "hdf", 0, 0},
+        {"HDF4 without descriptors", padded("\x0E\x03\x13\x01\x00\x00"sv, 300), nullptr},
         {"RT60 index of 100 records", rt60(100), &file_hint_idx, "idx", 0, 4800},
         {"RT60 index of one record is too small", rt60(1), &file_hint_idx, "idx", 0, 0},
         {"RT60 without its second mark",
@@ -156,13 +140,13 @@ TEST(PersonalMeasurementModules, CaseTable)
          nullptr},
         {"PRTG",
          [] {
-             Bytes b = withPrefix("\x01\x00\x00\x00\x00\x00\x00\x00"sv, 300, 0x02);
+             Bytes b = padded("\x01\x00\x00\x00\x00\x00\x00\x00"sv, 300, 0x02);
              at(b, 13, "\xDB\xE4\x40"sv);
              at(b, 21, "\xDB\xE4\x40"sv);
              return b;
          }(),
          &file_hint_prd, "prd", 0, 0},
-        {"XFI tune", withPrefix("JLGEN2XFI"sv, 2416, 0x20), &file_hint_gct, "gct", 2416, 2416},
+        {"XFI tune", padded("JLGEN2XFI"sv, 2416, 0x20), &file_hint_gct, "gct", 2416, 2416},
         {"XFI",
          [] {
              Bytes b(16, 0x31);

@@ -11,15 +11,6 @@ namespace {
 using namespace moduletest;
 using namespace std::string_view_literals;
 
-Bytes bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
-
-Bytes withPrefix(std::string_view prefix, size_t size, uint8_t filler = 0x41)
-{
-    Bytes b = bytes(prefix);
-    padTo(b, size, filler);
-    return b;
-}
-
 void atBe64(Bytes& b, size_t offset, uint64_t v)
 {
     atBe32(b, offset, static_cast<uint32_t>(v >> 32));
@@ -50,7 +41,7 @@ Bytes eCryptfs(uint64_t size, uint32_t marker)
 // A SafeBoot volume whose identifier's zero byte lies at `zero`.
 Bytes safeBoot(size_t zero)
 {
-    Bytes b = withPrefix("SafeBootEncVol1\0\x01\x01"sv, zero - 36, 0x61);
+    Bytes b = padded("SafeBootEncVol1\0\x01\x01"sv, zero - 36, 0x61);
     text(b, "5f3d2c1a-9b8e-4d7f-a6c5-0123456789ab");
     b.push_back(0);
     return b;
@@ -80,7 +71,7 @@ Bytes eventLog(size_t records, bool endRecord)
 
 Bytes regf(uint32_t at28)
 {
-    Bytes b = bytes("regf"sv);
+    Bytes b = bytesOf("regf"sv);
     le32(b, 1);
     le32(b, 1);
     le64(b, 132000000000000000ULL);
@@ -91,7 +82,7 @@ Bytes regf(uint32_t at28)
 
 Bytes creg(uint32_t block)
 {
-    Bytes b = bytes("CREG"sv);
+    Bytes b = bytesOf("CREG"sv);
     le32(b, 0x10000);
     le32(b, block);
     padTo(b, 600, 0);
@@ -111,7 +102,7 @@ Bytes history(size_t markAt, size_t visitAt)
 // An LZ4 block of literals only (with extra length bytes), as the bookmark backups hold them.
 Bytes mozLz4Literals(size_t n)
 {
-    Bytes b = bytes("mozLz40\0"sv);
+    Bytes b = bytesOf("mozLz40\0"sv);
     le32(b, static_cast<uint32_t>(n));
     b.push_back(0xF0);
     size_t rest = n - 15;
@@ -126,7 +117,7 @@ Bytes mozLz4Literals(size_t n)
 // Literals "abcdefghij", a match of 18 bytes that many back, then 8 literals: 36 bytes out.
 Bytes mozLz4WithMatch(uint16_t distance)
 {
-    Bytes b = bytes("mozLz40\0"sv);
+    Bytes b = bytesOf("mozLz40\0"sv);
     le32(b, 36);
     b.push_back(0xA0 | (18 - 4));
     text(b, "abcdefghij");
@@ -140,7 +131,7 @@ Bytes mozLz4WithMatch(uint16_t distance)
 // redundant length.
 Bytes zope(size_t transactions, char lastStatus)
 {
-    Bytes b = bytes("FS21"sv);
+    Bytes b = bytesOf("FS21"sv);
     for (size_t i = 0; i < transactions; ++i) {
         const size_t start = b.size();
         fill(b, 8, static_cast<uint8_t>(i + 1));
@@ -177,7 +168,7 @@ Bytes pcap()
 
 Bytes tzVersion1()
 {
-    Bytes b = bytes("TZif"sv);
+    Bytes b = bytesOf("TZif"sv);
     fill(b, 16);
     for (int i = 0; i < 6; ++i)
         be32(b, i == 3 ? 1 : 0);
@@ -206,14 +197,15 @@ TEST(SecuritySystemModules, CaseTable)
              return b;
          }(),
          nullptr},
-        {"KeePass 2", withPrefix("\x03\xD9\xA2\x9A\x67\xFB\x4B\xB5"sv, 300), &file_hint_kdbx, "kdbx", 0, 0},
-        {"KeePass 1", withPrefix("\x03\xD9\xA2\x9A\x65\xFB\x4B\xB5"sv, 300), &file_hint_kdb, "kdb", 0, 0},
-        {"Java key store without entries", withPrefix("\xFE\xED\xFE\xED\x00\x00\x00\x02\x00\x00\x00\x00"sv, 300, 0),
+        {"KeePass 2", padded("\x03\xD9\xA2\x9A\x67\xFB\x4B\xB5"sv, 300), &file_hint_kdbx, "kdbx", 0, 0},
+        {"KeePass 1", padded("\x03\xD9\xA2\x9A\x65\xFB\x4B\xB5"sv, 300), &file_hint_kdb, "kdb", 0, 0},
+        {"Java key store without entries", padded("\xFE\xED\xFE\xED\x00\x00\x00\x02\x00\x00\x00\x00"sv, 300, 0),
          nullptr},
-        {"Synology key", withPrefix("323382b3c4f1c6d2"sv, 32, 0x30), &file_hint_key, "key", 32, 32},
+        {"Synology key", padded("323382b3c4f1c6d2"sv, 32, 0x30), &file_hint_key, "key", 32, 32},
         {"AxCrypt",
          [] {
-             Bytes b = bytes("\xC0\xB9\x07\x2E\x4F\x93\xF1\x46\xA0\x15\x79\x2C\xA1\xD9\xE8\x21\x15\x00\x00\x00\x02"sv);
+             Bytes b =
+                 bytesOf("\xC0\xB9\x07\x2E\x4F\x93\xF1\x46\xA0\x15\x79\x2C\xA1\xD9\xE8\x21\x15\x00\x00\x00\x02"sv);
              atLe32(b, 37, 100);
              padTo(b, 300, 0x10);
              return b;
@@ -221,7 +213,8 @@ TEST(SecuritySystemModules, CaseTable)
          &file_hint_axx, "axx", 0, 0},
         {"AxCrypt, header block too short",
          [] {
-             Bytes b = bytes("\xC0\xB9\x07\x2E\x4F\x93\xF1\x46\xA0\x15\x79\x2C\xA1\xD9\xE8\x21\x15\x00\x00\x00\x02"sv);
+             Bytes b =
+                 bytesOf("\xC0\xB9\x07\x2E\x4F\x93\xF1\x46\xA0\x15\x79\x2C\xA1\xD9\xE8\x21\x15\x00\x00\x00\x02"sv);
              atLe32(b, 37, 4);
              padTo(b, 300, 0x10);
              return b;
@@ -234,17 +227,15 @@ TEST(SecuritySystemModules, CaseTable)
         {"SafeBoot volume", safeBoot(5000), &file_hint_vault, "vault", 0, 5001},
         {"SafeBoot volume whose identifier starts before a step", safeBoot(4096 + 10), &file_hint_vault, "vault", 0,
          4107},
-        {"RoboForm", withPrefix("URL3:ver3:"sv, 300), &file_hint_rfp, "rfp", 0, 0},
-        {"Revelation", withPrefix("rvl\0\x02\0\x01\x02\x03\0\0\0"sv, 300), &file_hint_rlv, "rlv", 0, 0},
-        {"Revelation of version 3", withPrefix("rvl\0\x03\0\x01\x02\x03\0\0\0"sv, 300), nullptr},
+        {"RoboForm", padded("URL3:ver3:"sv, 300), &file_hint_rfp, "rfp", 0, 0},
+        {"Revelation", padded("rvl\0\x02\0\x01\x02\x03\0\0\0"sv, 300), &file_hint_rlv, "rlv", 0, 0},
+        {"Revelation of version 3", padded("rvl\0\x03\0\x01\x02\x03\0\0\0"sv, 300), nullptr},
         {"Armory wallet",
-         withPrefix("\xBA"
-                    "WALLET\0"sv,
-                    300),
+         padded("\xBA" "WALLET\0"sv, 300),
          &file_hint_wallet, "wallet", 0, 0},
         {"Symantec encrypted XML",
          [] {
-             Bytes b = bytes(
+             Bytes b = bytesOf(
                  carve::utf16le<"<?xml version=\"1.0\" encoding=\"UTF-16\"?><!--GETRSFileHeaderSize=0x000008-->">());
              padTo(b, 600, 0x33);
              return b;
@@ -268,7 +259,7 @@ TEST(SecuritySystemModules, CaseTable)
         {"Windows 9x registry whose data block lies past the bytes promised", creg(253), nullptr},
         {"migration backup",
          [] {
-             Bytes b = withPrefix("1giM\x02\x00\x00\x00"sv, 300, 0);
+             Bytes b = padded("1giM\x02\x00\x00\x00"sv, 300, 0);
              at(b, 52, "MRTS");
              return b;
          }(),
@@ -283,17 +274,17 @@ TEST(SecuritySystemModules, CaseTable)
          nullptr},
 
         // Browser and network data.
-        {"Glavna Knjiga data", withPrefix("0~\0\0\0\0\0\0"sv, 300, 0x21), &file_hint_dat, "dat", 0, 0},
+        {"Glavna Knjiga data", padded("0~\0\0\0\0\0\0"sv, 300, 0x21), &file_hint_dat, "dat", 0, 0},
         {"browser cache index",
          [] {
-             Bytes b = withPrefix("Client UrlCache MMF Ver 5.2\0"sv, 300, 0);
+             Bytes b = padded("Client UrlCache MMF Ver 5.2\0"sv, 300, 0);
              atLe32(b, 28, 32768);
              return b;
          }(),
          &file_hint_dat, "dat", 32768, 32768},
         {"browser cache index smaller than its header",
          [] {
-             Bytes b = withPrefix("Client UrlCache MMF Ver 5.2\0"sv, 300, 0);
+             Bytes b = padded("Client UrlCache MMF Ver 5.2\0"sv, 300, 0);
              atLe32(b, 28, 31);
              return b;
          }(),
@@ -301,7 +292,7 @@ TEST(SecuritySystemModules, CaseTable)
         {"browser history, mark at 4", history(4, 48), &file_hint_dat, "dat", 0, 0},
         {"browser history, mark at 10", history(10, 54), &file_hint_dat, "dat", 0, 0},
         {"browser history, mark at 4 with the visit text of the other form", history(4, 54), nullptr},
-        {"HTTP cache", withPrefix("HTTP/1.1 200 OK\r\nDate: Mon, 01 Jan 2024"sv, 300), &file_hint_http, "http", 0, 0},
+        {"HTTP cache", padded("HTTP/1.1 200 OK\r\nDate: Mon, 01 Jan 2024"sv, 300), &file_hint_http, "http", 0, 0},
         {"bookmark backup, literals across a step", mozLz4Literals(6000), &file_hint_jsonlz4, "jsonlz4", 12,
          12 + 1 + 24 + 6000},
         {"bookmark backup with a match", mozLz4WithMatch(10), &file_hint_jsonlz4, "jsonlz4", 12,
@@ -310,22 +301,22 @@ TEST(SecuritySystemModules, CaseTable)
          &file_hint_jsonlz4, "jsonlz4", 12, 12 + 1 + 10},
         {"Mozilla type library",
          [] {
-             Bytes b = withPrefix("XPCOM\nTypeLib\r\n\x1A\x01\x02\x00\x05"sv, 500, 0x03);
+             Bytes b = padded("XPCOM\nTypeLib\r\n\x1A\x01\x02\x00\x05"sv, 500, 0x03);
              atBe32(b, 20, 500);
              return b;
          }(),
          &file_hint_xpt, "xpt", 500, 500},
         {"Mozilla type library shorter than its header",
          [] {
-             Bytes b = withPrefix("XPCOM\nTypeLib\r\n\x1A\x01\x02\x00\x05"sv, 500, 0x03);
+             Bytes b = padded("XPCOM\nTypeLib\r\n\x1A\x01\x02\x00\x05"sv, 500, 0x03);
              atBe32(b, 20, 64);
              return b;
          }(),
          nullptr},
         {"capture file", pcap(), &file_hint_pcap, "pcp", 0, 0},
-        {"AppleDouble", withPrefix("\x00\x05\x16\x07\x00\x02\x00\x00Mac OS X        "sv, 300, 0), &file_hint_apple,
-         "apple", 0, 0},
-        {"Visual Studio resources", withPrefix("\x00\x00\x00\x00\x20\x00\x00\x00\xFF\xFF\x00\x00\xFF\xFF"sv, 300, 0),
+        {"AppleDouble", padded("\x00\x05\x16\x07\x00\x02\x00\x00Mac OS X        "sv, 300, 0), &file_hint_apple, "apple",
+         0, 0},
+        {"Visual Studio resources", padded("\x00\x00\x00\x00\x20\x00\x00\x00\xFF\xFF\x00\x00\xFF\xFF"sv, 300, 0),
          &file_hint_res, "res", 0, 0},
         {"Zope database walked across steps", zope(20, ' '), &file_hint_fs, "fs", 4, 4 + 20 * 508},
         {"Zope database whose last transaction has an unknown status", zope(3, 'x'), &file_hint_fs, "fs", 4,
