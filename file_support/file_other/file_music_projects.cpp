@@ -56,13 +56,16 @@ constexpr carve_signature lso_signatures[] = {
 };
 
 // Track chunks ("MTrk" and a big-endian length) after the 14-byte header chunk.
-uint64_t mid_track_length(platform::ByteView t) { return t.equals(0, "MTrk", 4) ? uint64_t(t.be32(4)) + 8 : 0; }
+int mid_data_check(platform::ByteView buffer, file_recovery& rec)
+{
+    return carve_walk_marked_units(buffer, rec, "MTrk", be32(4), 8);
+}
 
 constexpr carve_signature mid_signatures[] = {
     {.value = "MThd\0\0\0\x06"sv,
      .tests = {be16(8) <= 2, be16(10) != 0},
      .size = expected_const(14),
-     .data_check = carve_record_walk<8, mid_track_length>,
+     .data_check = mid_data_check,
      .file_check = carve_file_check_stored},
 };
 constexpr carve_signature mus_signatures[] = {

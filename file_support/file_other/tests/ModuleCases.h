@@ -61,6 +61,20 @@ inline void at(Bytes& b, size_t offset, std::string_view s)
     padTo(b, offset + s.size());
     std::memcpy(b.data() + offset, s.data(), s.size());
 }
+// Writes a big- or little-endian number at offset (growing the bytes when needed).
+inline void atNumber(Bytes& b, size_t offset, void (*builder)(Bytes&, uint32_t), uint32_t v)
+{
+    Bytes t;
+    builder(t, v);
+    at(b, offset, std::string_view(reinterpret_cast<const char*>(t.data()), t.size()));
+}
+inline void atLe32(Bytes& b, size_t offset, uint32_t v) { atNumber(b, offset, le32, v); }
+inline void atBe32(Bytes& b, size_t offset, uint32_t v) { atNumber(b, offset, be32, v); }
+inline void atBe64(Bytes& b, size_t offset, uint64_t v)
+{
+    atBe32(b, offset, static_cast<uint32_t>(v >> 32));
+    atBe32(b, offset + 4, static_cast<uint32_t>(v));
+}
 // A committed sample (testdata/signature_samples, made by make_signature_samples.sh).
 inline Bytes sample(const std::string& name)
 {

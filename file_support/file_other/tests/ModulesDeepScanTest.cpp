@@ -1,10 +1,13 @@
-// Signature modules through the whole deep scan: samples written by ImageMagick placed on an image
-// between zeros and random bytes, found by the sweep with their exact sizes, and read back.
+// Signature modules through the whole deep scan: samples written by ImageMagick, sqlite3, openssl,
+// python3-lz4, sox, ffmpeg and wavpack placed on an image between zeros and random bytes, found by
+// the sweep with their exact sizes, and read back; samples of formats without a size are not
+// reported.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 
 #include "ModuleCases.h"
 #include "file_support/common/SuperRecover.h"
@@ -67,6 +70,23 @@ protected:
         noise(5000);
         place("palette.pcx", false, "pcx"); // recognised, never sized
         noise(2000);
+        // Samples of the database, key-store, system and sound formats, each followed by zeros
+        // and noise.
+        const std::pair<const char*, const char*> sized[] = {
+            {"tables.sqlite", "sql"}, {"small-pages.sqlite", "sql"}, {"keys.pfx", "pfx"},
+            {"bookmarks.jsonlz4", "jsonlz4"}, {"tone.aiff", "aif"}, {"tone.aifc", "aif"},
+            {"tone.au", "au"}, {"tone.gsm", "gsm"}, {"speech.amr", "amr"},
+            {"pcm.caf", "caf"}, {"alac.caf", "caf"}, {"tone.wv", "wv"},
+            {"short.wv", "wv"}, {"tagged.wv", "wv"}};
+        for (const auto& [name, ext] : sized) {
+            place(name, true, ext);
+            m_image.resize(m_image.size() + 512, 0);
+            noise(1500);
+        }
+        for (const char* name : {"survey.sav", "store.jks", "berlin.tz", "tone.flac"}) { // never sized
+            place(name, false, "");
+            noise(1500);
+        }
         m_image.resize(m_image.size() + 65536, 0);
         m_path = m_dir.file("modules.img");
         FILE* f = std::fopen(m_path.c_str(), "wb");
@@ -96,18 +116,25 @@ protected:
     std::string m_path;
     Bytes m_image;
     std::vector<Placed> m_placed;
+    // Samples that a file-type handler takes before the signature modules when every handler is
+    // asked for (the SQLite and AMR handlers); the modules-only sweep alone speaks for them.
+    const std::set<std::string> m_takenByHandlers = {"tables.sqlite", "small-pages.sqlite", "speech.amr"};
 };
 
 TEST_F(ModulesDeepScan, FindsTheSizedSamplesAtTheirOffsetsWithTheirSizes)
 {
-    std::map<uint64_t, std::pair<uint64_t, std::string>> want;
-    for (const Placed& p : m_placed)
-        if (p.size)
-            want[p.offset] = {p.size, p.extension};
     const std::vector<std::string> common = {"FILE_TYPE_COMMON"};
     for (const std::vector<std::string>* types : {&common, static_cast<const std::vector<std::string>*>(nullptr)}) {
+        std::map<uint64_t, std::pair<uint64_t, std::string>> want;
+        for (const Placed& p : m_placed)
+            if (p.size && (types || !m_takenByHandlers.count(p.sample)))
+                want[p.offset] = {p.size, p.extension};
         Collector c;
-        EXPECT_EQ(sweep(types, c), want) << (types ? "modules only" : "every handler");
+        auto got = sweep(types, c);
+        for (const Placed& p : m_placed)
+            if (!types && m_takenByHandlers.count(p.sample))
+                got.erase(p.offset);
+        EXPECT_EQ(got, want) << (types ? "modules only" : "every handler");
         EXPECT_EQ(c.completes, 1);
     }
 }

@@ -11,12 +11,6 @@ namespace {
 using namespace moduletest;
 using namespace std::string_view_literals;
 
-void atBe64(Bytes& b, size_t offset, uint64_t v)
-{
-    atBe32(b, offset, static_cast<uint32_t>(v >> 32));
-    atBe32(b, offset + 4, static_cast<uint32_t>(v));
-}
-
 // A PKCS#12 file's first bytes: a sequence of the given length, version 3, the content sequence.
 Bytes pkcs12(uint32_t length)
 {
