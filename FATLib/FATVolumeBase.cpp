@@ -67,6 +67,15 @@ bool CFATVolumeBase::ReadCluster(uint32_t cluster, void* buffer, uint32_t count)
     return readVolume(uint64_t(cluster - 2) * m_ClusterSize + m_Geometry.DataOffset, buffer, count);
 }
 
+bool CFATVolumeBase::ReadClusters(uint32_t first, uint64_t count, void* buffer)
+{
+    if (first < 2 || !buffer || count == 0 || !m_bOpened || first > GetLastCluster() ||
+        count > uint64_t(GetLastCluster()) - first + 1)
+        return false;
+    return readVolume(uint64_t(first - 2) * m_ClusterSize + m_Geometry.DataOffset, buffer,
+                      static_cast<size_t>(count * m_ClusterSize));
+}
+
 bool CFATVolumeBase::readFAT(uint64_t offset, void* buffer, size_t bytes)
 {
     return m_bOpened && readVolume(m_Geometry.FATOffset + offset, buffer, bytes);

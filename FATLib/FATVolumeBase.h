@@ -18,6 +18,8 @@ public:
 
     bool IsOpened() const { return m_bOpened; }
     bool ReadCluster(uint32_t cluster, void* buffer, uint32_t count);
+    // count whole clusters from first on, in one read; only clusters of the data area.
+    bool ReadClusters(uint32_t first, uint64_t count, void* buffer);
     uint32_t GetClusterSize() const { return m_ClusterSize; }
     uint32_t GetClusterBound() const { return m_bOpened ? m_Geometry.ClusterBound : 0; }
     const FATBootGeometry& GetGeometry() const { return m_Geometry; }

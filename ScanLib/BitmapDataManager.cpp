@@ -19,11 +19,32 @@ const CAttrBase* CBitmapDataManager::bitmapStream(const CNTFSVolume& volume)
         return m_Bitmap;
     m_Volume = &volume;
     m_Bitmap = nullptr;
+    m_ChunkValid = false;
     m_BitmapRecord = std::make_unique<CFileRecord>(&volume);
     m_BitmapRecord->SetAttrMask(MASK_DATA);
     if (m_BitmapRecord->LoadRecord(MFT_IDX_BITMAP) && m_BitmapRecord->ParseAttrs())
         m_Bitmap = m_BitmapRecord->FindDataAttribute();
     return m_Bitmap;
+}
+
+platform::ByteView CBitmapDataManager::bitmapBytes(const CAttrBase& bitmap, uint64_t at, uint64_t want)
+{
+    const uint64_t chunkAt = at / kChunk * kChunk;
+    if (!m_ChunkValid || m_ChunkAt != chunkAt) {
+        m_Chunk.resize(kChunk);
+        uint64_t got = 0;
+        m_ChunkValid = bitmap.ReadValue(chunkAt, m_Chunk.data(), kChunk, &got);
+        m_ChunkAt = chunkAt;
+        if (!m_ChunkValid) {
+            // Part of the chunk cannot be read: only the bytes asked for, not kept.
+            want = std::min(want, kChunk - (at - chunkAt));
+            if (!bitmap.ReadValue(at, m_Chunk.data(), want, &got) || got != want)
+                return {};
+            return platform::ByteView(m_Chunk.data(), static_cast<size_t>(want));
+        }
+        m_Chunk.resize(static_cast<size_t>(got));
+    }
+    return platform::ByteView(m_Chunk.data(), m_Chunk.size()).from(at - chunkAt);
 }
 
 int CBitmapDataManager::GetFileFreePercent(const CNTFSVolume& volume, const CAttrBase& stream)
@@ -58,16 +79,16 @@ int CBitmapDataManager::GetClusterRangeFreePercent(const CNTFSVolume& volume, in
         bytes = r / 8 + 1 + (r % 8 ? 1 : 0);
         lastBits = r % 8;
     }
-    // Read in pieces so a run over a large disk does not need its whole bitmap in memory.
-    std::vector<uint8_t> chunk(static_cast<size_t>(std::min(bytes, kChunk)));
+    // Read in chunks, the last one kept: the runs of neighbouring files share their bitmap
+    // bytes, and a run over a large disk does not need its whole bitmap in memory.
     uint64_t freeBytes = 0;
     for (uint64_t done = 0; done < bytes;) {
+        const platform::ByteView chunk = bitmapBytes(*bitmap, firstByte + done, bytes - done);
         const uint64_t want = std::min<uint64_t>(bytes - done, chunk.size());
-        uint64_t got = 0;
-        if (!bitmap->ReadValue(firstByte + done, chunk.data(), want, &got) || got != want)
+        if (want == 0)
             return 0;
         for (uint64_t i = 0; i < want; ++i) {
-            uint8_t v = chunk[i];
+            uint8_t v = chunk.u8(i);
             if (done + i == 0)
                 v &= static_cast<uint8_t>(0xFF << b);
             if (done + i == bytes - 1 && lastBits)

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+#include "platform/ByteView.h"
 
 class CAttrBase;
 class CFileRecord;
@@ -23,9 +26,15 @@ public:
 
 private:
     const CAttrBase* bitmapStream(const CNTFSVolume& volume);
+    // The bitmap's bytes from at to the end of their chunk (fewer where the bitmap ends), through
+    // the kept chunk; where the chunk cannot be read, the want bytes from at or none.
+    platform::ByteView bitmapBytes(const CAttrBase& bitmap, uint64_t at, uint64_t want);
 
     // Record 6 is loaded once per volume rather than once per run.
     const CNTFSVolume* m_Volume = nullptr;
     std::unique_ptr<CFileRecord> m_BitmapRecord;
     const CAttrBase* m_Bitmap = nullptr;
+    std::vector<uint8_t> m_Chunk;
+    uint64_t m_ChunkAt = 0;
+    bool m_ChunkValid = false;
 };

@@ -1,5 +1,6 @@
-// How the FAT32 and FAT16 writers find a found file's clusters and read them back, shared by
-// RecoverFileFAT32 and RecoverFileFAT16 over their volume readers through fatreadback::Writer.
+// How the FAT32 and FAT16 writers find a found file's clusters and read them back (consecutive
+// clusters in pieces of a few MiB), shared by RecoverFileFAT32 and RecoverFileFAT16 over their
+// volume readers through fatreadback::Writer.
 #pragma once
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "DiskLib/TextConversions.h"
 #include "ScanLib/FoundFiles.h"
+#include "ScanLib/PieceCopy.h"
 #include "ScanLib/RecoveryOutput.h"
 #include "ScanLib/ScanDelegates.h"
 
@@ -58,27 +60,59 @@ bool planClusters(Volume& volume, const DeletedFile& file, uint64_t scanType, Cl
     return true;
 }
 
-// Reads cluster i of the plan into buffer; a cluster that cannot be read reads as zeros (never as
-// the previous cluster's bytes) and is logged. False, with nothing read, for a cluster outside the
-// data area: a file that runs past the end of the volume is damaged, not padded.
+// The runs of clusters that hold the first wanted bytes of the plan. A cluster outside the data
+// area ends them (and is logged): a file that runs past the end of the volume is damaged, not
+// padded; complete tells whether the runs reach the wanted bytes.
 template <class Volume>
-bool readPlanned(Volume& volume, const ClusterPlan& plan, uint64_t i, std::vector<uint8_t>& buffer, const char* who)
+std::vector<piececopy::Run> plannedRuns(Volume& volume, const ClusterPlan& plan, uint64_t wanted, bool& complete,
+                                        const char* who)
 {
-    const uint64_t c = plan.at(i);
-    if (c < 2 || c > volume.GetLastCluster()) {
-        std::printf("%s: cluster %llu lies outside the volume\n", who, static_cast<unsigned long long>(c));
-        return false;
+    const uint64_t clusterSize = volume.GetClusterSize();
+    const uint64_t needed = std::min(plan.count, (wanted + clusterSize - 1) / clusterSize);
+    const uint64_t last = volume.GetLastCluster();
+    std::vector<piececopy::Run> runs;
+    uint64_t i = 0;
+    if (plan.contiguous) {
+        if (plan.start >= 2 && plan.start <= last)
+            i = std::min(needed, last - plan.start + 1);
+        if (i)
+            runs.push_back({plan.start, i});
+    } else {
+        for (; i < needed && plan.at(i) >= 2 && plan.at(i) <= last; ++i)
+            piececopy::addUnit(runs, plan.at(i));
     }
-    if (!volume.ReadCluster(static_cast<uint32_t>(c), buffer.data(), static_cast<uint32_t>(buffer.size()))) {
-        std::fill(buffer.begin(), buffer.end(), 0);
-        std::printf("%s: cluster %llu cannot be read, written as zeros\n", who, static_cast<unsigned long long>(c));
-    }
-    return true;
+    complete = i == needed;
+    if (!complete)
+        std::printf("%s: cluster %llu lies outside the volume\n", who, static_cast<unsigned long long>(plan.at(i)));
+    return runs;
+}
+
+// Hands the first wanted bytes of the plan to deliver, in pieces of consecutive clusters. A
+// cluster that cannot be read reads as zeros (never as the previous cluster's bytes) and is
+// logged. False when a cluster lies outside the data area or deliver refuses.
+template <class Volume, class Deliver>
+bool readPlan(Volume& volume, const ClusterPlan& plan, uint64_t wanted, uint64_t pieceBytes, const char* who,
+              Deliver&& deliver)
+{
+    bool complete = false;
+    const std::vector<piececopy::Run> runs = plannedRuns(volume, plan, wanted, complete, who);
+    const bool copied = piececopy::copy(
+        runs, volume.GetClusterSize(), wanted, pieceBytes,
+        [&](uint64_t first, uint64_t count, uint8_t* buffer) {
+            return volume.ReadClusters(static_cast<uint32_t>(first), count, buffer);
+        },
+        [&](uint64_t cluster, uint8_t* buffer) {
+            std::memset(buffer, 0, volume.GetClusterSize());
+            std::printf("%s: cluster %llu cannot be read, written as zeros\n", who, static_cast<unsigned long long>(cluster));
+            return true;
+        },
+        deliver);
+    return copied && complete;
 }
 
 template <class Volume>
 FileBytes getData(const DeletedFilePtr& file, const DiskItemPtr& disk, uint64_t scanType, uint64_t sizeLimit,
-                  const std::wstring& rootDir, const char* who)
+                  uint64_t pieceBytes, const std::wstring& rootDir, const char* who)
 {
     if (!file || !disk)
         return std::nullopt;
@@ -91,21 +125,19 @@ FileBytes getData(const DeletedFilePtr& file, const DiskItemPtr& disk, uint64_t 
     uint64_t limit = file->FileSize;
     if (sizeLimit != 0 && sizeLimit < limit)
         limit = sizeLimit;
-    std::vector<uint8_t> buffer(volume.GetClusterSize(), 0);
     std::vector<uint8_t> out;
     out.reserve(static_cast<size_t>(std::min<uint64_t>(limit, 64u << 20)));
-    for (uint64_t i = 0; i < plan.count && out.size() < limit; ++i) {
-        if (!readPlanned(volume, plan, i, buffer, who))
-            return std::nullopt;
-        const size_t take = static_cast<size_t>(std::min<uint64_t>(buffer.size(), limit - out.size()));
-        out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(take));
-    }
+    if (!readPlan(volume, plan, limit, pieceBytes, who, [&](const uint8_t* bytes, size_t n) {
+            out.insert(out.end(), bytes, bytes + n);
+            return true;
+        }))
+        return std::nullopt;
     return out;
 }
 
 template <class Volume>
 bool recoverFile(const DeletedFilePtr& file, const DiskItemPtr& disk, uint64_t scanType, const std::string& path,
-                 RecoverFileDataSource* dataSource, const std::wstring& rootDir, const char* who)
+                 RecoverFileDataSource* dataSource, uint64_t pieceBytes, const std::wstring& rootDir, const char* who)
 {
     if (!file || !disk)
         return false;
@@ -121,12 +153,9 @@ bool recoverFile(const DeletedFilePtr& file, const DiskItemPtr& disk, uint64_t s
             dataSource->RecoverProgress(0, 0, file->FileName);
         return true;
     }
-    std::vector<uint8_t> buffer(volume.GetClusterSize(), 0);
-    for (uint64_t i = 0; i < plan.count && !output.complete(); ++i) {
-        if (!readPlanned(volume, plan, i, buffer, who) || !output.writePiece(buffer.data(), buffer.size()))
-            return false;
-    }
-    return output.complete();
+    return readPlan(volume, plan, file->FileSize, pieceBytes, who,
+                    [&](const uint8_t* bytes, size_t n) { return output.writePiece(bytes, n); }) &&
+           output.complete();
 }
 
 // The writer over one volume reader; who heads its log lines. Both reads open the volume at the
@@ -141,15 +170,15 @@ public:
     {
         if (!file || !disk)
             return std::nullopt;
-        return fatreadback::getData<Volume>(file, disk, scanType, sizeLimit, NSStringToWString(disk->getRootDir()),
-                                            m_who);
+        return fatreadback::getData<Volume>(file, disk, scanType, sizeLimit, pieceBytes,
+                                            NSStringToWString(disk->getRootDir()), m_who);
     }
     bool RecvoeryFile(const DeletedFilePtr& file, const DiskItemPtr& disk, uint64_t scanType, bool,
                       const std::string& recvoeryPath) override
     {
         if (!file || !disk)
             return false;
-        return fatreadback::recoverFile<Volume>(file, disk, scanType, recvoeryPath, dataSource,
+        return fatreadback::recoverFile<Volume>(file, disk, scanType, recvoeryPath, dataSource, pieceBytes,
                                                 NSStringToWString(disk->getRootDir()), m_who);
     }
 

@@ -4,6 +4,7 @@
 
 #include "DiskLib/TextConversions.h"
 #include "ExFATLib/ExFATVolume.h"
+#include "ScanLib/PieceCopy.h"
 #include "ScanLib/RecoveryOutput.h"
 
 namespace {
@@ -33,6 +34,30 @@ bool RecoverFileExFAT::ReadFileCluster(CExFATVolume& volume, const ExFATFileClus
     return i < clusters.count && volume.ReadCluster(clusters.at(i), buffer, volume.GetClusterSize());
 }
 
+bool RecoverFileExFAT::ReadFile(CExFATVolume& volume, const ExFATFileClusters& clusters, uint64_t wanted,
+                                uint64_t pieceBytes, const std::function<bool(const uint8_t*, size_t)>& deliver)
+{
+    // The clusters of the heap that the wanted bytes need, in runs; the first cluster outside the
+    // heap ends them, as a cluster that cannot be read ends the file.
+    const uint64_t needed = std::min(clusters.count, volume.ClustersFor(wanted));
+    std::vector<piececopy::Run> runs;
+    uint64_t i = 0;
+    if (clusters.chain.empty()) {
+        if (volume.IsHeapCluster(clusters.start))
+            i = std::min(needed, volume.GetLastCluster() - clusters.start + 1);
+        if (i)
+            runs.push_back({clusters.start, i});
+    } else {
+        for (; i < needed && volume.IsHeapCluster(clusters.at(i)); ++i)
+            piececopy::addUnit(runs, clusters.at(i));
+    }
+    return piececopy::copy(
+               runs, volume.GetClusterSize(), wanted, pieceBytes,
+               [&](uint64_t first, uint64_t count, uint8_t* buffer) { return volume.ReadClusters(first, count, buffer); },
+               [](uint64_t, uint8_t*) { return false; }, deliver) &&
+           i == volume.ClustersFor(wanted);
+}
+
 FileBytes RecoverFileExFAT::getData(const DeletedFilePtr& file, const DiskItemPtr& disk, uint64_t scanType,
                                     uint64_t sizeLimit)
 {
@@ -45,15 +70,12 @@ FileBytes RecoverFileExFAT::getData(const DeletedFilePtr& file, const DiskItemPt
     if (!LocateClusters(volume, *file, scanType, clusters))
         return std::nullopt;
     const uint64_t limit = sizeLimit != 0 && sizeLimit < file->FileSize ? sizeLimit : file->FileSize;
-    const uint64_t cs = volume.GetClusterSize();
-    std::vector<uint8_t> buffer(cs, 0);
     std::vector<uint8_t> data;
-    for (uint64_t i = 0; data.size() < limit; ++i) {
-        if (!ReadFileCluster(volume, clusters, i, buffer.data()))
-            return std::nullopt;
-        const size_t take = static_cast<size_t>(std::min<uint64_t>(cs, limit - data.size()));
-        data.insert(data.end(), buffer.begin(), buffer.begin() + take);
-    }
+    if (!ReadFile(volume, clusters, limit, pieceBytes, [&](const uint8_t* bytes, size_t n) {
+            data.insert(data.end(), bytes, bytes + n);
+            return true;
+        }))
+        return std::nullopt;
     return data;
 }
 
@@ -76,11 +98,7 @@ bool RecoverFileExFAT::RecvoeryFile(const DeletedFilePtr& file, const DiskItemPt
             dataSource->RecoverProgress(0, 0, file->FileName);
         return true;
     }
-    std::vector<uint8_t> buffer(volume.GetClusterSize(), 0);
-    for (uint64_t i = 0; !output.complete(); ++i) {
-        // An unreadable cluster ends the write: the bytes written so far stay in the output.
-        if (!ReadFileCluster(volume, clusters, i, buffer.data()) || !output.writePiece(buffer.data(), buffer.size()))
-            return false;
-    }
-    return true;
+    // An unreadable cluster ends the write: the bytes before it stay in the output.
+    return ReadFile(volume, clusters, file->FileSize, pieceBytes,
+                    [&](const uint8_t* bytes, size_t n) { return output.writePiece(bytes, n); });
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,4 +37,8 @@ public:
     // volume or one that cannot be read.
     static bool ReadFileCluster(CExFATVolume& volume, const ExFATFileClusters& clusters, uint64_t i,
                                 uint8_t* buffer);
+    // Hands the file's first wanted bytes to deliver in pieces of consecutive clusters; false,
+    // after the bytes before it, at a cluster outside the volume or one that cannot be read.
+    static bool ReadFile(CExFATVolume& volume, const ExFATFileClusters& clusters, uint64_t wanted, uint64_t pieceBytes,
+                         const std::function<bool(const uint8_t*, size_t)>& deliver);
 };

@@ -5,37 +5,46 @@
 #include <vector>
 
 #include "HFSLib/HFSPlusVolume.h"
+#include "ScanLib/PieceCopy.h"
 #include "ScanLib/RecoveryOutput.h"
 
 namespace {
 
-// Visits the fork's blocks in order (extents up to the first empty slot, blocks within each)
-// until wanted bytes are delivered; visit(block bytes, count) answers false to stop. Answers
-// false when a block could not be read whole or lies past the volume.
+// Hands the fork's first wanted bytes to visit(bytes, count) in order: the extents up to the
+// first empty slot, in pieces of consecutive blocks. False when a block could not be read whole
+// or lies past the volume (the bytes before it were handed on), or when visit answers false.
 template <class Visit>
-bool forEachBlock(const CHFSPlusVolume& volume, const HFSPlusForkData& fork, uint64_t wanted, Visit visit)
+bool forEachPiece(const CHFSPlusVolume& volume, const HFSPlusForkData& fork, uint64_t wanted, uint64_t pieceBytes,
+                  Visit visit)
 {
     const uint64_t blockSize = volume.m_VolumeHeader.blockSize;
     const uint64_t totalBlocks = volume.m_VolumeHeader.totalBlocks;
-    std::vector<uint8_t> block(static_cast<size_t>(blockSize), 0);
-    uint64_t delivered = 0;
+    std::vector<piececopy::Run> runs;
+    bool pastVolume = false;
     for (const HFSPlusExtentDescriptor& extent : fork.extents) {
         if (extent.startBlock == 0)
             break;
-        for (uint64_t j = 0; j < extent.blockCount && delivered < wanted; ++j) {
-            const uint64_t blockNumber = uint64_t(extent.startBlock) + j;
-            if (blockNumber >= totalBlocks ||
-                volume.ReadBytes(block.data(), blockSize, blockNumber * blockSize) != blockSize)
-                return false;
-            const uint64_t count = std::min(wanted - delivered, blockSize);
-            if (!visit(block.data(), count))
-                return false;
-            delivered += count;
-        }
-        if (delivered >= wanted)
+        const uint64_t start = extent.startBlock;
+        const uint64_t onVolume = start < totalBlocks ? std::min<uint64_t>(extent.blockCount, totalBlocks - start) : 0;
+        if (onVolume)
+            runs.push_back({start, onVolume});
+        if (onVolume < extent.blockCount) {
+            pastVolume = true;
             break;
+        }
     }
-    return true;
+    uint64_t delivered = 0;
+    const bool copied = piececopy::copy(
+        runs, blockSize, wanted, pieceBytes,
+        [&](uint64_t first, uint64_t count, uint8_t* buffer) {
+            return volume.ReadBytes(buffer, count * blockSize, first * blockSize) == count * blockSize;
+        },
+        [](uint64_t, uint8_t*) { return false; },
+        [&](const uint8_t* bytes, size_t n) {
+            delivered += n;
+            return visit(bytes, n);
+        });
+    return copied && !(pastVolume && delivered < wanted);
 }
 
 } // namespace
@@ -48,7 +57,7 @@ FileBytes RecoverFileHFSPlus::getData(const DeletedFilePtr& file, const DiskItem
     if (!volume.OpenVolume(disk->BsdName))
         return std::nullopt;
     std::vector<uint8_t> data;
-    forEachBlock(volume, file->forkData, file->FileSize, [&](const uint8_t* bytes, uint64_t count) {
+    forEachPiece(volume, file->forkData, file->FileSize, pieceBytes, [&](const uint8_t* bytes, size_t count) {
         data.insert(data.end(), bytes, bytes + count);
         return true;
     });
@@ -69,9 +78,8 @@ bool RecoverFileHFSPlus::RecvoeryFile(const DeletedFilePtr& file, const DiskItem
     CHFSPlusVolume volume;
     if (!volume.OpenVolume(disk->BsdName))
         return false;
-    const bool read = forEachBlock(volume, file->forkData, file->FileSize, [&](const uint8_t* bytes, uint64_t count) {
-        return output.writePiece(bytes, static_cast<size_t>(count));
-    });
+    const bool read = forEachPiece(volume, file->forkData, file->FileSize, pieceBytes,
+                                   [&](const uint8_t* bytes, size_t count) { return output.writePiece(bytes, count); });
     volume.CloseVolume();
     output.close();
     // Extents that end before FileSize leave a short file: that is no success.

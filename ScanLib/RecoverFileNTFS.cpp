@@ -6,11 +6,32 @@
 #include "DiskLib/TextConversions.h"
 #include "NTFSLib/FileRecord.h"
 #include "NTFSLib/NTFSVolume.h"
+#include "ScanLib/PieceCopy.h"
 #include "ScanLib/RecoveryOutput.h"
 
 namespace {
-constexpr uint64_t kPieceSize = 65536;
+
+// Hands the stream's bytes to deliver in pieces of consecutive clusters; a piece that cannot be
+// read is read cluster by cluster, and the first cluster that cannot be read ends the stream
+// (the bytes before it handed on).
+template <class Deliver>
+bool readStream(const CNTFSVolume& volume, const CAttrBase& stream, uint64_t size, uint64_t pieceBytes,
+                Deliver&& deliver)
+{
+    const uint64_t cluster = std::max<uint64_t>(volume.GetClusterSize(), 512);
+    const std::vector<piececopy::Run> runs = {{0, (size + cluster - 1) / cluster}};
+    return piececopy::copy(
+        runs, cluster, size, pieceBytes,
+        [&](uint64_t first, uint64_t count, uint8_t* buffer) {
+            const uint64_t offset = first * cluster;
+            const uint64_t want = std::min(count * cluster, size - offset);
+            uint64_t got = 0;
+            return stream.ReadValue(offset, buffer, want, &got) && got == want;
+        },
+        [](uint64_t, uint8_t*) { return false; }, deliver);
 }
+
+} // namespace
 
 FileBytes RecoverFileNTFS::getData(const DeletedFilePtr&, const DiskItemPtr&, uint64_t, uint64_t)
 {
@@ -70,13 +91,12 @@ FileBytes RecoverFileNTFS::getData0(const DeletedFilePtr& file, const DiskItemPt
         data.resize(static_cast<size_t>(got));
         return data;
     }
-    data.resize(static_cast<size_t>(size));
-    for (uint64_t offset = 0; offset < size; offset += kPieceSize) {
-        const uint64_t want = std::min(kPieceSize, size - offset);
-        uint64_t got = 0;
-        if (!stream->ReadValue(offset, data.data() + offset, want, &got) || got != want)
-            return std::nullopt;
-    }
+    data.reserve(static_cast<size_t>(size));
+    if (!readStream(volume, *stream, size, pieceBytes, [&](const uint8_t* bytes, size_t n) {
+            data.insert(data.end(), bytes, bytes + n);
+            return true;
+        }))
+        return std::nullopt;
     return data;
 }
 
@@ -97,14 +117,7 @@ bool RecoverFileNTFS::RecvoeryFile(const DeletedFilePtr& file, const DiskItemPtr
     // The output holds FileSize bytes; a stream of another size is not the file that was found.
     if (size != file->FileSize)
         return false;
-    std::vector<uint8_t> piece(kPieceSize);
-    for (uint64_t offset = 0; offset < size; offset += kPieceSize) {
-        const uint64_t want = std::min(kPieceSize, size - offset);
-        uint64_t got = 0;
-        if (!stream->ReadValue(offset, piece.data(), want, &got) || got != want)
-            return false;
-        if (!output.writePiece(piece.data(), static_cast<size_t>(got)))
-            return false;
-    }
-    return output.complete();
+    return readStream(volume, *stream, size, pieceBytes,
+                      [&](const uint8_t* bytes, size_t n) { return output.writePiece(bytes, n); }) &&
+           output.complete();
 }

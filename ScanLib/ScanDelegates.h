@@ -74,8 +74,13 @@ using FileBytes = std::optional<std::vector<uint8_t>>; // nullopt: the file coul
 // the whole file); the write creates the output exclusively and writes it piece by piece.
 class RecoverFileDelegate {
 public:
+    // What a writer reads and writes at a time: consecutive clusters of up to this many bytes,
+    // with progress after each piece (tests step in smaller pieces).
+    static constexpr uint64_t kPieceBytes = uint64_t(4) << 20;
+
     virtual ~RecoverFileDelegate() = default;
     RecoverFileDataSource* dataSource = nullptr;
+    uint64_t pieceBytes = kPieceBytes;
     virtual FileBytes getData(const DeletedFilePtr& file, const DiskItemPtr& disk, uint64_t scanType,
                               uint64_t sizeLimit) = 0;
     // The read the dispatch calls. Only the NTFS writer needs the formatted flag: it overrides this

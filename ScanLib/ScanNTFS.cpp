@@ -6,6 +6,7 @@
 
 #include "DiskLib/TextConversions.h"
 #include "NTFSLib/FileRecord.h"
+#include "NTFSLib/MFTStretches.h"
 #include "NTFSLib/NTFSAttributes.h"
 #include "NTFSLib/NTFSVolume.h"
 
@@ -13,15 +14,18 @@ namespace {
 // Deeper chains than this are damage, not folders.
 constexpr unsigned kMaxFolderDepth = 1024;
 constexpr uint64_t kFormattedProgressTotal = 20000;
-
-bool startsWithRecord(const std::vector<uint8_t>& raw)
-{
-    return raw.size() >= 4 && platform::ByteView(raw.data(), raw.size()).equals(0, "FILE", 4);
-}
 } // namespace
 
 ScanNTFS::ScanNTFS() : m_RecycleParse(std::make_unique<RecycleParse>()) {}
 ScanNTFS::~ScanNTFS() = default;
+
+platform::ByteView ScanNTFS::rawRecord(const CNTFSVolume& volume, uint64_t n)
+{
+    if (m_records)
+        return m_records->Raw(n);
+    m_rawRecord = volume.ReadRecordRaw(n);
+    return platform::ByteView(m_rawRecord.data(), m_rawRecord.size());
+}
 
 void ScanNTFS::setProgress(uint64_t done, uint64_t total, const std::string& currentDir)
 {
@@ -42,13 +46,47 @@ const CAttrBase* ScanNTFS::readableStream(const CFileRecord& record)
     return nonResident->CoveredBytes() >= nonResident->QueryDataLength() ? stream : nullptr;
 }
 
+const ScanNTFS::FolderFacts& ScanNTFS::folderFacts(const CNTFSVolume& volume, uint64_t n, bool formatted)
+{
+    // Folders are few and met again for every file in them: a running scan keeps what it learnt
+    // of them, as the table does not change meanwhile.
+    if (m_records) {
+        auto it = m_folders.find(n);
+        if (it != m_folders.end())
+            return it->second;
+        if (m_folders.size() >= kFoldersKept)
+            m_folders.clear();
+    } else {
+        m_folders.clear();
+        m_parent.reset();
+    }
+    if (!m_parent) {
+        m_parent = std::make_unique<CFileRecord>(&volume);
+        m_parent->SetAttrMask(MASK_SCAN);
+    }
+    CFileRecord& parent = *m_parent;
+    FolderFacts facts;
+    if (formatted) {
+        const platform::ByteView raw = rawRecord(volume, n);
+        facts.usable = raw.equals(0, "FILE", 4) && parent.LoadRecordFromBuffer(n, raw.data());
+    } else {
+        facts.usable = m_records ? m_records->Load(parent, n) : parent.LoadRecord(n);
+    }
+    facts.usable = facts.usable && parent.ParseAttrs();
+    if (facts.usable) {
+        facts.name = parent.GetFileName();
+        facts.directory = parent.IsDirectory();
+        facts.deleted = parent.IsDeleted();
+        facts.parent = parent.ParentRecordNumber();
+    }
+    return m_folders.emplace(n, std::move(facts)).first->second;
+}
+
 std::wstring ScanNTFS::walkFolders(const CNTFSVolume& volume, const CFileRecord& file, bool formatted,
                                    uint64_t scanFolder, bool& below, bool& stopped)
 {
     std::wstring path;
     std::vector<uint64_t> visited{file.GetFileReference()};
-    CFileRecord parent(&volume);
-    parent.SetAttrMask(MASK_SCAN);
     const uint64_t count = formatted ? m_TableRecords : volume.GetRecordCount();
     uint64_t current = file.ParentRecordNumber();
     for (unsigned depth = 0; depth < kMaxFolderDepth; ++depth) {
@@ -66,20 +104,11 @@ std::wstring ScanNTFS::walkFolders(const CNTFSVolume& volume, const CFileRecord&
         if (std::find(visited.begin(), visited.end(), current) != visited.end())
             break;
         visited.push_back(current);
-        if (formatted) {
-            const std::vector<uint8_t> raw = volume.ReadRecordRaw(current);
-            if (!startsWithRecord(raw) || !parent.LoadRecordFromBuffer(current, raw.data()))
-                break;
-        } else if (!parent.LoadRecord(current)) {
+        const FolderFacts& folder = folderFacts(volume, current, formatted);
+        if (!folder.usable || folder.name.empty() || !folder.directory || (formatted && folder.deleted))
             break;
-        }
-        if (!parent.ParseAttrs())
-            break;
-        const std::wstring name = parent.GetFileName();
-        if (name.empty() || !parent.IsDirectory() || (formatted && parent.IsDeleted()))
-            break;
-        path.insert(0, name + L"/");
-        current = parent.ParentRecordNumber();
+        path.insert(0, folder.name + L"/");
+        current = folder.parent;
     }
     return path;
 }
@@ -103,6 +132,10 @@ void ScanNTFS::scan(const std::string& bsdName, const std::string& scanPath, con
         }
     }
 
+    CMFTStretches table(volume, CMFTStretches::Table::Live);
+    m_records = &table;
+    m_folders.clear();
+    m_parent.reset();
     CFileRecord record(&volume);
     record.SetAttrMask(MASK_SCAN);
     bool stopped = false;
@@ -110,7 +143,7 @@ void ScanNTFS::scan(const std::string& bsdName, const std::string& scanPath, con
         isPause();
         if (isStop())
             break;
-        if (!record.LoadRecord(n) || !record.ParseAttrs())
+        if (!table.Load(record, n) || !record.ParseAttrs())
             continue;
         const std::wstring name = record.GetFileName();
         if (name.empty())
@@ -161,6 +194,9 @@ void ScanNTFS::scan(const std::string& bsdName, const std::string& scanPath, con
         }
     }
 
+    m_records = nullptr;
+    m_folders.clear();
+    m_parent.reset();
     m_RecycleParse->updateName();
     if (delegate) {
         for (int i = 0; i < m_RecycleParse->getCount(); ++i) {
@@ -185,15 +221,24 @@ void ScanNTFS::formattedScan(const std::string& bsdName)
         allocated = std::min(allocated, runs->CoveredBytes());
         m_TableRecords = std::max(m_TableRecords, allocated / volume.GetFileRecordSize());
     }
+    CMFTStretches table(volume, CMFTStretches::Table::Raw);
+    m_records = &table;
+    m_folders.clear();
+    m_parent.reset();
+    std::vector<uint8_t> raw;
     for (uint64_t n = m_TableRecords;; ++n) {
         isPause();
         if (isStop())
             break;
-        const std::vector<uint8_t> raw = volume.ReadRecordRaw(n);
-        if (!startsWithRecord(raw))
+        const platform::ByteView bytes = table.Raw(n);
+        if (!bytes.equals(0, "FILE", 4))
             break;
+        raw.assign(bytes.data(), bytes.data() + bytes.size()); // the folder walk reads the table too
         parseFileRecord(volume, n, raw.data());
     }
+    m_records = nullptr;
+    m_folders.clear();
+    m_parent.reset();
     if (delegate)
         delegate->scanComplete();
 }

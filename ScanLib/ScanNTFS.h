@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/ByteView.h"
 
 #include "ScanLib/BitmapDataManager.h"
 #include "ScanLib/RecycleBinRecord.h"
@@ -13,6 +17,7 @@
 
 class CAttrBase;
 class CFileRecord;
+class CMFTStretches;
 class CNTFSVolume;
 
 class ScanNTFS : public ScannerBase {
@@ -36,8 +41,26 @@ private:
                              uint64_t scanFolder, bool& below, bool& stopped);
     // The unnamed stream unless it continues in an extension record; null otherwise.
     static const CAttrBase* readableStream(const CFileRecord& record);
+    // Record n of the old table, through the running scan's stretches (valid until the next read).
+    platform::ByteView rawRecord(const CNTFSVolume& volume, uint64_t n);
+    // What a folder walk needs of record n: whether it loads and parses, its name, whether it is a
+    // folder, whether it is in use, its parent; kept for the rest of the scan.
+    struct FolderFacts {
+        bool usable = false;
+        std::wstring name;
+        bool directory = false;
+        bool deleted = false;
+        uint64_t parent = 0;
+    };
+    static constexpr size_t kFoldersKept = 65536;
+    const FolderFacts& folderFacts(const CNTFSVolume& volume, uint64_t n, bool formatted);
 
     std::unique_ptr<RecycleParse> m_RecycleParse;
     CBitmapDataManager m_BitmapDataManager;
     uint64_t m_TableRecords = 0; // records of the current table (formatted scan)
+    // The running scan's table, read in stretches of records; none outside a scan.
+    CMFTStretches* m_records = nullptr;
+    std::vector<uint8_t> m_rawRecord;
+    std::unordered_map<uint64_t, FolderFacts> m_folders;
+    std::unique_ptr<CFileRecord> m_parent; // the walks' one record object
 };

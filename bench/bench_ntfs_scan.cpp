@@ -1,12 +1,15 @@
-// The NTFS deleted-file scan over a synthetic volume of 100,000 file records, written from one
-// template record: every record a deleted file of one cluster in a folder, so each costs a
-// record read, a folder walk and a bitmap look-up. Target: 200,000 records/s, peak memory
-// under 100 MB (the "peak_rss_MB" counter).
-// Usage: bench_ntfs_scan (the volume is made in /tmp and removed afterwards)
+// The NTFS deleted-file scan over synthetic volumes of 100,000 and 1,000,000 file records (the
+// benchmark's argument), written from one template record: every record a deleted file of one
+// cluster in a folder, so each costs a record read, a folder walk and a bitmap look-up. Target:
+// 1,000,000 records/s at every size, peak memory under 100 MB (the "peak_rss_MB" counter).
+// Usage: bench_ntfs_scan (the volumes are made in /tmp and removed afterwards)
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <sys/resource.h>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "ScanLib/ScanNTFS.h"
 #include "platform/RawDevice.h"
@@ -14,18 +17,21 @@
 
 namespace {
 
-constexpr uint64_t kRecords = 100000;
-
 struct CountingDelegate : DeletedFileDelegate {
     uint64_t files = 0;
     void scanProgress(uint64_t, uint64_t, const std::string&) override {}
     void addDeletedFile(const DeletedFilePtr&) override { ++files; }
 };
 
-std::string makeVolume()
+std::string volumePath(uint64_t records)
 {
-    const std::string path = "/tmp/bench_ntfs_scan." + std::to_string(::getpid()) + ".img";
-    testsupport::SyntheticNTFS volume(path, kRecords, 64);
+    return "/tmp/bench_ntfs_scan." + std::to_string(::getpid()) + "." + std::to_string(records) + ".img";
+}
+
+std::string makeVolume(uint64_t records)
+{
+    const std::string path = volumePath(records);
+    testsupport::SyntheticNTFS volume(path, records, 64);
     if (!volume.ok())
         return "";
     testsupport::SyntheticRecord folder;
@@ -42,7 +48,7 @@ std::string makeVolume()
     file.runs = {{int64_t(volume.dataLcn()), 1}};
     file.dataSize = 3000;
     std::vector<uint8_t> templateRecord = testsupport::SyntheticNTFS::build(file);
-    for (uint64_t n = 17; n < kRecords; ++n) {
+    for (uint64_t n = 17; n < records; ++n) {
         // The record number (offset 44) lies outside the protected words.
         for (int i = 0; i < 4; ++i)
             templateRecord[44 + i] = static_cast<uint8_t>(n >> (8 * i));
@@ -52,9 +58,15 @@ std::string makeVolume()
     return path;
 }
 
+// The volumes made so far, by record count: each is written once per run.
+std::map<uint64_t, std::string> g_made;
+
 void BM_NTFSDeletedScan(benchmark::State& state)
 {
-    static const std::string path = makeVolume();
+    const auto tableRecords = static_cast<uint64_t>(state.range(0));
+    std::string& path = g_made[tableRecords];
+    if (path.empty())
+        path = makeVolume(tableRecords);
     if (path.empty()) {
         state.SkipWithError("cannot write the synthetic volume");
         return;
@@ -75,10 +87,14 @@ void BM_NTFSDeletedScan(benchmark::State& state)
     state.counters["files"] = double(files);
     state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
 }
-BENCHMARK(BM_NTFSDeletedScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NTFSDeletedScan)->ArgName("records")->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-struct RemoveVolume {
-    ~RemoveVolume() { ::unlink(("/tmp/bench_ntfs_scan." + std::to_string(::getpid()) + ".img").c_str()); }
+struct RemoveVolumes {
+    ~RemoveVolumes()
+    {
+        for (const auto& [count, path] : g_made)
+            ::unlink(path.c_str());
+    }
 } g_remove;
 
 } // namespace

@@ -339,8 +339,10 @@ protected:
 
 TEST_F(WriterFixture, WritesClusterByClusterWithProgress)
 {
+    // In pieces of a cluster: progress after each cluster.
     fattest::ProgressLog log;
     writer.dataSource = &log;
+    writer.pieceBytes = 4096;
     const std::string out = dir.file("out.bin");
     ASSERT_TRUE(writer.RecvoeryFile(deletedFile(50, 10000), fattest::fatDisk("crafted"), 2, false, out));
     const std::vector<std::pair<uint64_t, uint64_t>> want = {{10000, 4096}, {10000, 8192}, {10000, 10000}};
@@ -355,6 +357,13 @@ TEST_F(WriterFixture, WritesClusterByClusterWithProgress)
     ASSERT_TRUE(writer.RecvoeryFile(deletedFile(50, 8192), fattest::fatDisk("crafted"), 2, false, dir.file("exact.bin")));
     const std::vector<std::pair<uint64_t, uint64_t>> exact = {{8192, 4096}, {8192, 8192}};
     EXPECT_EQ(log.steps, exact);
+
+    // In the writers' own pieces: the three clusters in one read and one write.
+    log.steps.clear();
+    writer.pieceBytes = RecoverFileFAT32::kPieceBytes;
+    ASSERT_TRUE(writer.RecvoeryFile(deletedFile(50, 10000), fattest::fatDisk("crafted"), 2, false, dir.file("whole.bin")));
+    EXPECT_EQ(log.steps, (std::vector<std::pair<uint64_t, uint64_t>>{{10000, 10000}}));
+    EXPECT_EQ(readFile(dir.file("whole.bin")), bytes);
 
     log.steps.clear();
     ASSERT_TRUE(writer.RecvoeryFile(deletedFile(50, 0), fattest::fatDisk("crafted"), 2, false, dir.file("empty.bin")));

@@ -95,10 +95,11 @@ protected:
         scanner.delegate = &rec;
         scanner.formattedScan("exfatcraft", "/vol/");
     }
-    Bytes written(const DeletedFilePtr& f, ProgressLog* log = nullptr)
+    Bytes written(const DeletedFilePtr& f, ProgressLog* log = nullptr, uint64_t pieceBytes = RecoverFileExFAT::kPieceBytes)
     {
         RecoverFileExFAT writer;
         writer.dataSource = log;
+        writer.pieceBytes = pieceBytes;
         const std::string out = dir.file("out-" + f->FileName);
         EXPECT_TRUE(writer.RecvoeryFile(f, exfatDisk("exfatcraft"), 2, false, out));
         std::ifstream in(out, std::ios::binary);
@@ -426,10 +427,16 @@ TEST_F(ScanExFATCrafted, WriterPiecesAndProgress)
     f->FileSize = 10000;
     f->StartCluster = 50;
     f->DeleteMark = true;
+    // In pieces of a cluster, progress after each; in the writers' own pieces, after the one.
     ProgressLog log;
-    EXPECT_EQ(written(f, &log), data);
+    EXPECT_EQ(written(f, &log, 4096), data);
     const std::vector<std::pair<uint64_t, uint64_t>> steps = {{10000, 4096}, {10000, 8192}, {10000, 10000}};
     EXPECT_EQ(log.steps, steps);
+    ProgressLog whole;
+    auto again = std::make_shared<DeletedFile>(*f);
+    again->FileName = "b.bin";
+    EXPECT_EQ(written(again, &whole), data);
+    EXPECT_EQ(whole.steps, (std::vector<std::pair<uint64_t, uint64_t>>{{10000, 10000}}));
 
     RecoverFileExFAT rw;
     EXPECT_EQ(rw.getData(f, exfatDisk("exfatcraft"), 2, 1000), Bytes(data.begin(), data.begin() + 1000));

@@ -411,18 +411,26 @@ protected:
     ProgressLog log;
 };
 
-TEST_F(RecoverFileHFSPlusTest, BlocksInOrderWithProgressPerBlock)
+TEST_F(RecoverFileHFSPlusTest, BlocksInOrderWithProgressPerPiece)
 {
+    // In pieces of a block, progress after each block; in the writers' own pieces, after the one.
     writer.dataSource = &log;
+    writer.pieceBytes = 4096;
     const std::string out = dir.file("a");
     ASSERT_TRUE(writer.RecvoeryFile(found(10000, {{500, 3}}), hfsDisk("hfsw0"), 0, false, out));
     EXPECT_EQ(readFile(out), data);
     EXPECT_EQ(log.steps, (std::vector<std::pair<uint64_t, uint64_t>>{{10000, 4096}, {10000, 8192}, {10000, 10000}}));
+    log.steps.clear();
+    writer.pieceBytes = RecoverFileHFSPlus::kPieceBytes;
+    ASSERT_TRUE(writer.RecvoeryFile(found(10000, {{500, 3}}), hfsDisk("hfsw0"), 0, false, dir.file("b")));
+    EXPECT_EQ(readFile(dir.file("b")), data);
+    EXPECT_EQ(log.steps, (std::vector<std::pair<uint64_t, uint64_t>>{{10000, 10000}}));
 }
 
 TEST_F(RecoverFileHFSPlusTest, ReadsOnlyWhatTheSizeNeeds)
 {
     writer.dataSource = &log;
+    writer.pieceBytes = 4096;
     ASSERT_TRUE(writer.RecvoeryFile(found(10000, {{500, 5}}), hfsDisk("hfsw0"), 0, false, dir.file("a")));
     EXPECT_EQ(log.steps.size(), 3u);
     const FileBytes bytes = writer.getData(found(10000, {{500, 5}}), hfsDisk("hfsw0"), 0, 0);

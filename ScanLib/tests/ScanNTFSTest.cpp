@@ -810,15 +810,22 @@ TEST_F(SyntheticScan, WriterPiecesAndProgress)
 
     const Collector c = deletedScan("synth0");
     ASSERT_EQ(c.files.size(), 2u);
+    // In pieces of 65,536 bytes, progress after each; in the writers' own pieces, after the one.
     RecoverFileNTFS writer;
     Progress progress;
     writer.dataSource = &progress;
+    writer.pieceBytes = 65536;
     const std::string out = dir.file("big.bin");
     ASSERT_TRUE(writer.RecvoeryFile(c.find("/", "big.bin"), diskFor("synth0"), 2, false, out));
     const std::vector<std::pair<uint64_t, uint64_t>> expected{
         {200000, 65536}, {200000, 131072}, {200000, 196608}, {200000, 200000}};
     EXPECT_EQ(progress.calls, expected);
     EXPECT_EQ(testsupport::crc32OfFile(out), testsupport::crc32Of(data.data(), data.size()));
+    progress.calls.clear();
+    writer.pieceBytes = RecoverFileNTFS::kPieceBytes;
+    ASSERT_TRUE(writer.RecvoeryFile(c.find("/", "big.bin"), diskFor("synth0"), 2, false, dir.file("whole.bin")));
+    EXPECT_EQ(progress.calls, (std::vector<std::pair<uint64_t, uint64_t>>{{200000, 200000}}));
+    EXPECT_EQ(testsupport::crc32OfFile(dir.file("whole.bin")), testsupport::crc32Of(data.data(), data.size()));
 
     progress.calls.clear();
     ASSERT_TRUE(writer.RecvoeryFile(c.find("/", "resident.txt"), diskFor("synth0"), 2, false, dir.file("r.txt")));
