@@ -85,12 +85,8 @@ public:
         v = at(offset).u8(0);
         return true;
     }
-    bool le16(int64_t offset, uint16_t& v) { return ensure(offset, 2) && at(offset).readLe16(0, v); }
-    bool le32(int64_t offset, uint32_t& v) { return ensure(offset, 4) && at(offset).readLe32(0, v); }
-    bool le64(int64_t offset, uint64_t& v) { return ensure(offset, 8) && at(offset).readLe64(0, v); }
     bool be16(int64_t offset, uint16_t& v) { return ensure(offset, 2) && at(offset).readBe16(0, v); }
     bool be32(int64_t offset, uint32_t& v) { return ensure(offset, 4) && at(offset).readBe32(0, v); }
-    bool be64(int64_t offset, uint64_t& v) { return ensure(offset, 8) && at(offset).readBe64(0, v); }
 
     // The reader's window (in memory: the file's length), and the file offset where the medium
     // (or the bytes in memory) ends.
@@ -99,7 +95,6 @@ public:
     int64_t origin() const { return m_origin; }
     // The bytes the reader guaranteed at the hit before any move (in memory: the whole file).
     int64_t firstAvailable() const { return m_reader ? m_firstAvailable : static_cast<int64_t>(m_view.size()); }
-    CDiskMappingPointer* reader() const { return m_reader; }
 
 private:
     CDiskMappingPointer* m_reader = nullptr;
