@@ -111,7 +111,7 @@ int jsonlz4_data_check(platform::ByteView buffer, file_recovery& rec)
             return DATA_CHECK_CONTINUE;
         const uint64_t distance = w.at(pos).le16(0);
         if (distance == 0 || distance > produced)
-            return DATA_CHECK_STOP; // not LZ4 data: the file ends after the last whole sequence
+            return DATA_CHECK_STOP; // no match of LZ4 data: the file ends where it would be
         uint64_t at = pos + 2, match = rec.check_scratch - 16;
         if (!lz4_length(w, at, match))
             return DATA_CHECK_CONTINUE;
