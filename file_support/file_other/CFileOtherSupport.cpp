@@ -84,14 +84,10 @@ uint64_t walk(CDiskMappingPointer& reader, int64_t start, file_recovery& rec)
     rec.file_size = 0;
     for (;;) {
         if (rec.data_check == carve_data_check_by_size) {
+            // The header gave the size and nothing is read, so the bound on walks does not apply.
             const uint64_t e = rec.expected_size;
-            if (rec.file_size + step < e) {
-                const uint64_t continues = (e - rec.file_size - step + step - 1) / step;
-                const uint64_t toCap = (cap - rec.file_size) / step + 1;
-                if (toCap <= continues)
-                    return rec.file_size + toCap * step;
-                rec.file_size += continues * step;
-            }
+            if (rec.file_size + step < e)
+                rec.file_size += (e - rec.file_size - step + step - 1) / step * step;
             return e > 0 ? e : rec.file_size; // the check stops here
         }
         const int64_t from = start + static_cast<int64_t>(rec.file_size) - static_cast<int64_t>(step);

@@ -120,7 +120,7 @@ TEST(SignatureAdapter, ReportedSizeOfAWalk)
         // The medium ends 65,547 bytes after the hit: the walk stops at the first step given only
         // bytes past it.
         {"a walk that never ends stops past the medium's end", walking(0, 5, 0), 73728},
-        {"a by-size file beyond 2 GiB stops there", sized(0xFFFFFFFF), 2147483648},
+        {"a by-size file beyond 2 GiB keeps the size its header gives", sized(0xFFFFFFFF), 4294967295},
     };
     for (const Case& c : cases) {
         const Hit hit = analyseAlone(c.file);
