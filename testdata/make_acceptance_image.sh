@@ -71,6 +71,8 @@ for offset, size, ext, flags in manifest("deepscan_types"):
 
 # Samples of the sized signature modules, reported whole: (file, extension).
 modules = [
+    ("rgb-small.fits", "fts"), ("gray.fits", "fts"), ("rgb-large.fits", "fts"), ("small.dpx", "dpx"),
+    ("gray.dpx", "dpx"), ("srgb.icc", "icc"),
     ("fixed.vdi.gz", "vdi"), ("notes.wim", "wim"), ("superblock.xfs", "xfs"), ("notes.par2", "par2"),
     ("notes.vol.par2", "par2"), ("notes.cab", "cab"),
 ]

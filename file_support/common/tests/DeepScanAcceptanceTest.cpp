@@ -247,6 +247,8 @@ TEST(DeepScanAcceptanceOnly, UnsizedFormatsAreRecognised)
         {"disk.qcow2.gz", &file_hint_cow, "cow"},   {"disk.vmdk.gz", &file_hint_vmdk, "vmd"},
         {"dynamic.vdi", &file_hint_vdi, "vdi"},     {"main.elf", &file_hint_elf, "elf"},
         {"Hello.class", &file_hint_class, "class"}, {"notes.torrent", &file_hint_torrent, "torrent"},
+        {"small.pcx", &file_hint_pcx, "pcx"},       {"raw.pbm", &file_hint_pnm, "pbm"},
+        {"plain.pgm", &file_hint_pnm, "pgm"},       {"raw.ppm", &file_hint_pnm, "ppm"},
     };
     CFileOtherSupport::Init();
     std::string names;

@@ -1,7 +1,7 @@
 // The signature modules for archives, compressed files, packages, parity volumes and OpenPGP data.
 #include <gtest/gtest.h>
 
-#include "CompressedSamples.h"
+#include "ModuleBytes.h"
 
 namespace {
 

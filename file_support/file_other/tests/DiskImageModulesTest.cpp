@@ -2,7 +2,7 @@
 // metadata.
 #include <gtest/gtest.h>
 
-#include "CompressedSamples.h"
+#include "ModuleBytes.h"
 
 namespace {
 

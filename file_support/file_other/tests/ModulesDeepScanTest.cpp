@@ -87,6 +87,12 @@ protected:
             place(name, false, "");
             noise(1500);
         }
+        place("notes.wim", true, "wim");
+        noise(700);
+        place("notes.vol.par2", true, "par2"); // a walk over packets
+        place("superblock.xfs", true, "xfs", false);
+        place("notes.par2", true, "par2");
+        noise(1500);
         m_image.resize(m_image.size() + 65536, 0);
         m_path = m_dir.file("modules.img");
         FILE* f = std::fopen(m_path.c_str(), "wb");

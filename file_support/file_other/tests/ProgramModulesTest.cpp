@@ -2,7 +2,7 @@
 // files of devices.
 #include <gtest/gtest.h>
 
-#include "CompressedSamples.h"
+#include "ModuleBytes.h"
 
 namespace {
 

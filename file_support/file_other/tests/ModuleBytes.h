@@ -1,4 +1,5 @@
-// Samples committed gzip'd (disk images of mostly zeros), unpacked for a case table.
+// Byte helpers beside ModuleCases.h: 2-byte numbers written at an offset, and the samples
+// committed gzip'd (disk images of mostly zeros).
 #pragma once
 
 #include <zlib.h>
@@ -21,5 +22,7 @@ inline Bytes gzSample(const std::string& name)
     gzclose(f);
     return out;
 }
+
+inline void atBe16(Bytes& b, size_t offset, uint32_t v) { atNumber(b, offset, be16, v); }
 
 } // namespace moduletest
