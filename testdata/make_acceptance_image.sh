@@ -2,8 +2,8 @@
 # Makes testdata/images/acceptance.img.gz and acceptance.manifest, the image on which the whole deep
 # scan is checked: a sample of every format that a file-type handler or a sized signature module
 # reports, taken from the committed deep-scan images (their manifests say where each lies and what
-# the scan reports) and from testdata/signature_samples/ (made by make_signature_samples.sh and
-# make_archive_samples.sh). Each sample starts on a sector boundary and is followed by zeros to the
+# the scan reports) and from testdata/signature_samples/ (made by the make_signature_samples*.sh
+# scripts). Each sample starts on a sector boundary and is followed by zeros to the
 # end of its 4 KiB cluster, as the slack of a file system, then by random bytes and text.
 #
 # Manifest lines: offset <TAB> length <TAB> reported size <TAB> extension <TAB> name, the length
@@ -73,6 +73,9 @@ for offset, size, ext, flags in manifest("deepscan_types"):
 modules = [
     ("rgb-small.fits", "fts"), ("gray.fits", "fts"), ("rgb-large.fits", "fts"), ("small.dpx", "dpx"),
     ("gray.dpx", "dpx"), ("srgb.icc", "icc"),
+    ("tables.sqlite", "db"), ("small-pages.sqlite", "db"), ("keys.pfx", "pfx"), ("bookmarks.jsonlz4", "jsonlz4"),
+    ("tone.aiff", "aif"), ("tone.aifc", "aif"), ("tone.au", "au"), ("tone.gsm", "gsm"), ("pcm.caf", "caf"),
+    ("alac.caf", "caf"), ("tone.wv", "wv"), ("short.wv", "wv"), ("tagged.wv", "wv"),
     ("fixed.vdi.gz", "vdi"), ("notes.wim", "wim"), ("superblock.xfs", "xfs"), ("notes.par2", "par2"),
     ("notes.vol.par2", "par2"), ("notes.cab", "cab"),
 ]

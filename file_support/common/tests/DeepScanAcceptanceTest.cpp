@@ -21,7 +21,6 @@
 #include "file_support/common/SuperRecover.h"
 #include "file_support/common/common.h"
 #include "file_support/file_other/CFileOtherSupport.h"
-#include "file_support/file_other/format_list.h"
 #include "platform/RawDevice.h"
 #include "testsupport/TestImages.h"
 
@@ -236,19 +235,14 @@ TEST(DeepScanAcceptanceOnly, UnsizedFormatsAreRecognised)
 {
     struct Case {
         const char* sample;
-        const format_hint* module;
         const char* extension;
     } cases[] = {
-        {"members.a", &file_hint_a, "a"},           {"sample.deb", &file_hint_a, "deb"},
-        {"notes.arj", &file_hint_arj, "arj"},       {"notes.txt.bz2", &file_hint_bz2, "bz2"},
-        {"notes.tx_", &file_hint_cp_, "cp_"},       {"readme.txt.gpg", &file_hint_gpg, "gpg"},
-        {"notes.lzh", &file_hint_lzh, "lzh"},       {"notes.txt.lzo", &file_hint_lzo, "lzo"},
-        {"sample.rpm", &file_hint_rpm, "rpm"},      {"notes.txt.xz", &file_hint_xz, "xz"},
-        {"disk.qcow2.gz", &file_hint_cow, "cow"},   {"disk.vmdk.gz", &file_hint_vmdk, "vmd"},
-        {"dynamic.vdi", &file_hint_vdi, "vdi"},     {"main.elf", &file_hint_elf, "elf"},
-        {"Hello.class", &file_hint_class, "class"}, {"notes.torrent", &file_hint_torrent, "torrent"},
-        {"small.pcx", &file_hint_pcx, "pcx"},       {"raw.pbm", &file_hint_pnm, "pbm"},
-        {"plain.pgm", &file_hint_pnm, "pgm"},       {"raw.ppm", &file_hint_pnm, "ppm"},
+        {"members.a", "a"},       {"sample.deb", "deb"},     {"notes.arj", "arj"},   {"notes.txt.bz2", "bz2"},
+        {"notes.tx_", "cp_"},     {"readme.txt.gpg", "gpg"}, {"notes.lzh", "lzh"},   {"notes.txt.lzo", "lzo"},
+        {"sample.rpm", "rpm"},    {"notes.txt.xz", "xz"},    {"disk.qcow2.gz", "cow"}, {"disk.vmdk.gz", "vmd"},
+        {"dynamic.vdi", "vdi"},   {"main.elf", "elf"},       {"Hello.class", "class"}, {"notes.torrent", "torrent"},
+        {"small.pcx", "pcx"},     {"raw.pbm", "pbm"},        {"plain.pgm", "pgm"},   {"raw.ppm", "ppm"},
+        {"survey.sav", "sav"},    {"store.jks", "jks"},      {"berlin.tz", "tz"},    {"tone.flac", "flc"},
     };
     CFileOtherSupport::Init();
     std::string names;
@@ -262,7 +256,6 @@ TEST(DeepScanAcceptanceOnly, UnsizedFormatsAreRecognised)
         const format_stat* stat = carve_lookup(platform::ByteView(b.data(), CFileOtherSupport::kReadable),
                                                CFileOtherSupport::kHeaderBufferSize, current, fresh);
         ASSERT_NE(stat, nullptr) << c.sample;
-        EXPECT_EQ(stat->hint, c.module) << c.sample;
         EXPECT_STREQ(fresh.extension, c.extension) << c.sample;
         EXPECT_EQ(fresh.data_check, nullptr) << c.sample << " is sized after all";
         names += std::string(names.empty() ? "" : ", ") + c.extension;

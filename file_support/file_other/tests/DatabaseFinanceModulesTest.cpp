@@ -169,7 +169,7 @@ TEST(DatabaseFinanceModules, CaseTable)
         // Accounting and business programs.
         {"1C:Enterprise of five pages", enterprise(5), &file_hint_1cd, "1cd", 20480, 20480},
         {"1C:Enterprise of 4 GiB and a page keeps its size past 32 bits", enterprise(0x100001), &file_hint_1cd, "1cd",
-         4294971392ULL, 2147483648ULL},
+         4294971392ULL, 4294971392ULL},
         {"1C:Enterprise without pages", enterprise(0), nullptr},
         {"Navision backup", padded("TableData 7"sv, 100), &file_hint_fbk, "fbk", 0, 0},
         {"Navision database",
