@@ -1,11 +1,13 @@
 // The deep scan with the signature modules: scan_image run as a fresh process over a page-cached
 // image of mixed data, with the picture handlers, with every handler, and with every handler and
-// module, next to cat of the same image in the same round; and the cost per cluster of the
-// modules' header-check index as formats are added to it.
-// Usage: bench_signature_modules [VELMOR_BENCH_IMAGE=/path/to/image]; without it a 640 MiB image
-// of zeros, random bytes, text and module samples is made at /tmp/velmor-modules-bench.img.
+// module (the full deep scan), next to cat of the same image in the same round, with the scan's
+// peak memory; and the cost per cluster of the modules' header-check index as formats are added.
+// Usage: bench_signature_modules [VELMOR_BENCH_IMAGE=/path/to/image]; without it a 1 GiB image of
+// zeros, random bytes, text and the samples of the acceptance image (a file of every format the
+// deep scan sizes) is made at /tmp/velmor-full-deepscan-bench.img.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include <zlib.h>
+
 #include "BenchProcess.h"
 #include "file_support/file_other/CFileOtherSupport.h"
 #include "file_support/file_other/format_list.h"
@@ -25,15 +29,27 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr int64_t kMiB = 1 << 20;
-constexpr int64_t kImageMiB = 640;
+constexpr int64_t kImageMiB = 1024;
 
+// Every sample of the acceptance image, which its manifest places.
 std::vector<Bytes> samples()
 {
+    Bytes image;
+    if (gzFile f = gzopen(VELMOR_TESTDATA_DIR "/images/acceptance.img.gz", "rb")) {
+        uint8_t chunk[65536];
+        for (int n; (n = gzread(f, chunk, sizeof chunk)) > 0;)
+            image.insert(image.end(), chunk, chunk + n);
+        gzclose(f);
+    }
     std::vector<Bytes> out;
-    for (const char* name : {"rgb-large.fits", "gray.fits", "small.dpx", "gray.dpx", "srgb.icc", "small.pcx",
-                             "raw.ppm", "picture.pct"}) {
-        std::ifstream in(std::string(VELMOR_TESTDATA_DIR) + "/signature_samples/" + name, std::ios::binary);
-        out.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream manifest(VELMOR_TESTDATA_DIR "/images/acceptance.manifest");
+    for (std::string line; std::getline(manifest, line);) {
+        uint64_t offset = 0, length = 0;
+        if (line.empty() || line[0] == '#' || std::sscanf(line.c_str(), "%lu %lu", &offset, &length) != 2 ||
+            offset + length > image.size())
+            continue;
+        out.emplace_back(image.begin() + static_cast<std::ptrdiff_t>(offset),
+                         image.begin() + static_cast<std::ptrdiff_t>(offset + length));
     }
     return out;
 }
@@ -43,7 +59,7 @@ std::string image()
 {
     if (const char* given = std::getenv("VELMOR_BENCH_IMAGE"))
         return given;
-    const std::string path = "/tmp/velmor-modules-bench.img";
+    const std::string path = "/tmp/velmor-full-deepscan-bench.img";
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && st.st_size == kImageMiB * kMiB)
         return path;
@@ -102,6 +118,7 @@ void BM_DeepScanFreshProcess(benchmark::State& state)
     const std::vector<std::string> cat = {"sh", "-c", "exec cat -- \"$0\" > /dev/null", path};
     benchprocess::run(cat); // into the page cache
     double scanTime = 0, catTime = 0;
+    long peakKiB = 0;
     for (auto _ : state) {
         const benchprocess::Run c = benchprocess::run(cat);
         const benchprocess::Run s = benchprocess::run(scan);
@@ -111,8 +128,10 @@ void BM_DeepScanFreshProcess(benchmark::State& state)
         }
         catTime += c.seconds;
         scanTime += s.seconds;
+        peakKiB = std::max(peakKiB, s.peakKiB);
         state.SetIterationTime(s.seconds);
     }
+    state.counters["scan_peak_rss_MB"] = benchmark::Counter(double(peakKiB) / 1024);
     state.counters["scan_MB_per_s"] = benchmark::Counter(mb * double(state.iterations()) / scanTime);
     state.counters["cat_MB_per_s"] = benchmark::Counter(mb * double(state.iterations()) / catTime);
     state.counters["of_cat"] = benchmark::Counter(catTime / scanTime);
