@@ -1,8 +1,9 @@
-// Recovery against a plain copy of the same bytes: a synthetic FAT32 volume written into /tmp
-// holds one deleted 1 GiB file and 10,000 deleted 4 KiB files; the recovery thread's loop writes
-// them out through the FAT32 writer, and `cp --reflink=never` copies the same bytes from plain
-// files. Every run starts from a cold cache (posix_fadvise DONTNEED on the sources). The
-// `vs_cp` counter is recovery throughput over cp throughput, measured in the same run.
+// Recovery against a plain copy of the same bytes: synthetic FAT32, exFAT and NTFS volumes
+// written into /tmp each hold one deleted 1 GiB file (the FAT32 one also 10,000 deleted 4 KiB
+// files); the recovery thread's loop writes them out through the volume's writer, and
+// `cp --reflink=never` copies the same bytes from plain files. Every run starts from a cold cache
+// (posix_fadvise DONTNEED on the sources). The `vs_cp` counter is recovery throughput over cp
+// throughput, measured in the same run.
 // Usage: bench_recovery
 #include <benchmark/benchmark.h>
 
@@ -17,10 +18,14 @@
 #include <unistd.h>
 
 #include "bench/BenchFAT32Volume.h"
+#include "ExFATLib/tests/ExFATImageBuilder.h"
 #include "platform/ProcessRunner.h"
 #include "platform/RawDevice.h"
 #include "Results/recovery/RecoveryJob.h"
+#include "ScanLib/ScanExFAT.h"
 #include "ScanLib/ScanFAT32.h"
+#include "ScanLib/ScanNTFS.h"
+#include "testsupport/SyntheticNTFS.h"
 
 namespace {
 
@@ -41,6 +46,8 @@ constexpr uint32_t kClusters = kSmallStart + kSmallFiles + 16;
 constexpr benchfat::Layout kLayout{kClusterSize, kClusters, kRootCluster};
 
 const std::string kImage = "/tmp/velmor-bench-recovery.img";
+const std::string kExFATImage = "/tmp/velmor-bench-recovery-exfat.img";
+const std::string kNTFSImage = "/tmp/velmor-bench-recovery-ntfs.img";
 const std::string kSource = "/tmp/velmor-bench-recovery-src";
 const std::string kOut = "/tmp/velmor-bench-recovery-out";
 
@@ -73,6 +80,16 @@ void dropCache(const std::string& path)
     }
 }
 
+// The big file's bytes at offset of fd, the same in every image and in the plain copy.
+void writeBigFile(int fd, int64_t offset)
+{
+    std::vector<uint8_t> piece(32u << 20);
+    for (uint64_t at = 0; at < kBigSize; at += piece.size()) {
+        fill(piece, 1000003 + at);
+        platform::pwriteFull(fd, piece.data(), piece.size(), offset + static_cast<int64_t>(at));
+    }
+}
+
 std::string smallName(uint32_t i)
 {
     char name[16];
@@ -80,10 +97,20 @@ std::string smallName(uint32_t i)
     return name;
 }
 
-// The volume and the plain copies of its files, written once per process.
+// Whether a file of the given size is there already (made by an earlier run).
+bool madeBefore(const std::string& path, uint64_t size)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && uint64_t(st.st_size) == size;
+}
+
+// The volume and the plain copies of its files, written once (later runs reuse them).
 void prepare()
 {
     static bool done = [] {
+        if (madeBefore(kImage, kLayout.volumeBytes()) && madeBefore(kSource + "/big.bin", kBigSize) &&
+            madeBefore(kSource + "/small/" + smallName(kSmallFiles - 1), kSmallSize))
+            return true;
         ::mkdir(kSource.c_str(), 0755);
         ::mkdir((kSource + "/small").c_str(), 0755);
         platform::FileDescriptor img(::open(kImage.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600));
@@ -115,15 +142,64 @@ void prepare()
         platform::pwriteFull(img.get(), folder.data(), folder.size(), clusterAt(kSmallFolder));
 
         platform::FileDescriptor big(::open((kSource + "/big.bin").c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644));
-        std::vector<uint8_t> piece(32u << 20);
-        for (uint64_t at = 0; at < kBigSize; at += piece.size()) {
-            fill(piece, 1000003 + at);
-            platform::pwriteFull(img.get(), piece.data(), piece.size(), clusterAt(kBigStart) + static_cast<int64_t>(at));
-            platform::pwriteFull(big.get(), piece.data(), piece.size(), static_cast<int64_t>(at));
-        }
+        writeBigFile(img.get(), clusterAt(kBigStart));
+        writeBigFile(big.get(), 0);
         ::ftruncate(img.get(), static_cast<off_t>(kLayout.volumeBytes()));
         ::fsync(img.get());
         ::fsync(big.get());
+        return true;
+    }();
+    static_cast<void>(done);
+}
+
+// An exFAT volume holding the same 1 GiB file, deleted, in consecutive clusters.
+void prepareExFAT()
+{
+    static bool done = [] {
+        prepare();
+        if (madeBefore(kExFATImage, kBigSize + (64u << 20)))
+            return true;
+        exfattest::ExFATImageBuilder volume(kBigSize + (64u << 20));
+        const uint32_t first = volume.allocate(kBigSize / volume.clusterSize(), false);
+        exfattest::FileSpec big;
+        big.name = u"BIG.BIN";
+        big.size = kBigSize;
+        big.firstCluster = first;
+        big.deleted = true;
+        volume.addRootEntries(exfattest::EntrySet(big));
+        if (!volume.save(kExFATImage))
+            return false;
+        platform::FileDescriptor img(::open(kExFATImage.c_str(), O_WRONLY | O_CLOEXEC));
+        writeBigFile(img.get(), static_cast<int64_t>(volume.clusterOffset(first)));
+        ::fsync(img.get());
+        return true;
+    }();
+    static_cast<void>(done);
+}
+
+// An NTFS volume holding the same 1 GiB file, deleted, in one run.
+void prepareNTFS()
+{
+    static bool done = [] {
+        prepare();
+        const uint64_t clusters = kBigSize / testsupport::SyntheticNTFS::kCluster;
+        struct stat st {};
+        if (::stat(kNTFSImage.c_str(), &st) == 0 && uint64_t(st.st_size) > kBigSize)
+            return true;
+        testsupport::SyntheticNTFS volume(kNTFSImage, 64, clusters);
+        if (!volume.ok())
+            return false;
+        testsupport::SyntheticRecord big;
+        big.number = 16;
+        big.name = L"big.bin";
+        big.nonResident = true;
+        big.runs = {{int64_t(volume.dataLcn()), clusters}};
+        big.dataSize = kBigSize;
+        if (!volume.put(big))
+            return false;
+        platform::FileDescriptor img(::open(kNTFSImage.c_str(), O_WRONLY | O_CLOEXEC));
+        writeBigFile(img.get(), static_cast<int64_t>(volume.dataLcn() * testsupport::SyntheticNTFS::kCluster));
+        ::fsync(img.get());
         return true;
     }();
     static_cast<void>(done);
@@ -138,26 +214,40 @@ public:
 
 using benchfat::Quiet; // keeps the per-file log lines out of the table
 
-DiskItemPtr benchDisk()
+enum class Kind { FAT32, ExFAT, NTFS };
+
+DiskItemPtr benchDisk(Kind kind)
 {
     auto disk = std::make_shared<DiskItem>();
     disk->BsdName = "benchrecovery";
-    disk->VolumeKind = "msdos";
-    disk->VolumeType = "MS-DOS (FAT32)";
+    disk->VolumeKind = kind == Kind::FAT32 ? "msdos" : kind == Kind::ExFAT ? "exfat" : "ntfs";
+    disk->VolumeType = kind == Kind::FAT32 ? "MS-DOS (FAT32)" : "";
     disk->MediaBlockSize = 512;
     return disk;
 }
 
+const std::string& imageOf(Kind kind) { return kind == Kind::FAT32 ? kImage : kind == Kind::ExFAT ? kExFATImage : kNTFSImage; }
+
 // The deleted files of the volume: the big one, or the 10,000 small ones.
-std::vector<NSFileDataPtr> entries(bool big)
+std::vector<NSFileDataPtr> entries(Kind kind, bool big)
 {
-    platform::setDevicePathOverride("benchrecovery", kImage);
+    platform::setDevicePathOverride("benchrecovery", imageOf(kind));
     Collector c;
     {
         Quiet quiet;
-        ScanFAT32 scan;
-        scan.delegate = &c;
-        scan.scan("benchrecovery", "", "/");
+        if (kind == Kind::FAT32) {
+            ScanFAT32 scan;
+            scan.delegate = &c;
+            scan.scan("benchrecovery", "", "/");
+        } else if (kind == Kind::ExFAT) {
+            ScanExFAT scan;
+            scan.delegate = &c;
+            scan.scan("benchrecovery", "", "/");
+        } else {
+            ScanNTFS scan;
+            scan.delegate = &c;
+            scan.scan("benchrecovery", "/", "/");
+        }
     }
     std::vector<NSFileDataPtr> out;
     for (const DeletedFilePtr& f : c.files) {
@@ -181,10 +271,15 @@ double seconds(std::chrono::steady_clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-void run(benchmark::State& state, bool big)
+void run(benchmark::State& state, Kind kind, bool big)
 {
-    prepare();
-    const std::vector<NSFileDataPtr> files = entries(big);
+    if (kind == Kind::FAT32)
+        prepare();
+    else if (kind == Kind::ExFAT)
+        prepareExFAT();
+    else
+        prepareNTFS();
+    const std::vector<NSFileDataPtr> files = entries(kind, big);
     if (files.size() != (big ? 1u : kSmallFiles)) {
         state.SkipWithError("the scan did not find the files of the volume");
         return;
@@ -197,12 +292,12 @@ void run(benchmark::State& state, bool big)
     for (auto _ : state) {
         removeOutput();
         ::mkdir(kOut.c_str(), 0755);
-        dropCache(kImage);
+        dropCache(imageOf(kind));
         auto t0 = std::chrono::steady_clock::now();
         RecoveryReport report;
         {
             Quiet quiet;
-            RecoveryJob job(RecoveryRequest{files, kOut, true, benchDisk()}, std::make_shared<EngineRecoveryWriters>(nullptr));
+            RecoveryJob job(RecoveryRequest{files, kOut, true, benchDisk(kind)}, std::make_shared<EngineRecoveryWriters>(nullptr));
             report = job.run();
         }
         const double r = seconds(std::chrono::steady_clock::now() - t0);
@@ -237,15 +332,17 @@ void run(benchmark::State& state, bool big)
     state.counters["vs_cp"] = cpTime / recoverTime;
 }
 
-void BM_RecoverOneGiBFile(benchmark::State& state)
+void BM_RecoverOneGiBFile(benchmark::State& state, Kind kind)
 {
-    run(state, true);
+    run(state, kind, true);
 }
-BENCHMARK(BM_RecoverOneGiBFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_RecoverOneGiBFile, fat32, Kind::FAT32)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_RecoverOneGiBFile, exfat, Kind::ExFAT)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_RecoverOneGiBFile, ntfs, Kind::NTFS)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Recover10000SmallFiles(benchmark::State& state)
 {
-    run(state, false);
+    run(state, Kind::FAT32, false);
 }
 BENCHMARK(BM_Recover10000SmallFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
