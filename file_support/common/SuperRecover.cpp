@@ -447,13 +447,6 @@ void SuperRecover::searchThread(Sweep& s)
 
 // Analysing hits
 
-bool SuperRecover::deepAnalysisFile(CDiskMappingPointer& analysis, int32_t sigId, SUPERREC_FILEINFO& info)
-{
-    if (sigId < 0 || static_cast<size_t>(sigId) >= m_FileInfo.size())
-        return false;
-    return m_FileInfo[static_cast<size_t>(sigId)]->AnalyseFile(analysis, info);
-}
-
 void SuperRecover::dataOffsetCorrect(StorageData& hit)
 {
     if (std::strncmp(hit.szExtName, "iso", 3) != 0)

@@ -114,7 +114,6 @@ private:
     bool analyse(CDiskMappingPointer& analysis, CFileSupport& handler, StorageData& hit) const;
     void report(const StorageData& hit);
     void AnalysisFileThread(Sweep& sweep);
-    bool deepAnalysisFile(CDiskMappingPointer& analysis, int32_t sigId, SUPERREC_FILEINFO& info);
     static void dataOffsetCorrect(StorageData& hit);
     bool addFileSupport(std::unique_ptr<CFileSupport> handler, const FileSupportEntry& entry,
                         const std::vector<std::string>* types);
