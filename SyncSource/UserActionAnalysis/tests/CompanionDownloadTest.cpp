@@ -41,7 +41,7 @@ protected:
         downloadsFolder = QString::fromStdString(downloads.path());
         window = std::make_unique<NSDownloadPackageView>(*settings);
         window->setDownloadsFolder(downloadsFolder);
-        window->download().setTimeout(400);
+        window->download().setTimeout(timeoutFor(TestReply{}));
         window->setDelegate(&delegate);
     }
     void TearDown() override
@@ -179,6 +179,7 @@ TEST_F(CompanionWindow, AFailedDownloadLeavesNothingAndTriesAgainOnTheNextClick)
         SCOPED_TRACE(c.name);
         const TestReply reply = c.reply;
         server.answerWith([reply](const ReceivedRequest&) { return reply; });
+        window->download().setTimeout(timeoutFor(reply));
         const size_t before = server.received().size();
         download();
         EXPECT_GT(server.received().size(), before);
@@ -189,6 +190,7 @@ TEST_F(CompanionWindow, AFailedDownloadLeavesNothingAndTriesAgainOnTheNextClick)
         EXPECT_TRUE(downloadedFiles().isEmpty()) << downloadedFiles().join(", ").toStdString();
     }
     server.answer(200, package(1000));
+    window->download().setTimeout(timeoutFor(TestReply{}));
     download();
     EXPECT_EQ(window->eDownloadState(), NSDownloadPackageView::Downloaded);
     EXPECT_TRUE(opened.urls.empty());

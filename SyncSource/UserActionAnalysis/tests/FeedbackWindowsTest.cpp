@@ -68,9 +68,9 @@ TEST_F(FeedbackWindow, TheReportAndWhatTheUserIsTold)
         {"server error", replyOf(500, "1"), false},
         {"silent server", silentReply(), false},
     };
-    reports.SetRequestTimeout(300);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        reports.SetRequestTimeout(timeoutFor(c.reply));
         TestReportServer fresh;
         reports.SetDomainName(fresh.host());
         const TestReply reply = c.reply;
@@ -277,7 +277,7 @@ protected:
         ServiceWindowTest::SetUp();
         settings->setLanguage(1);
         window = std::make_unique<NSWindowControllerNewFeedback>(*settings);
-        window->setRequestTimeout(300);
+        window->setRequestTimeout(timeoutFor(TestReply{}));
         window->setFormBoundary("TestBoundary");
         window->Show();
         photoFile = photos.file("a.png");
@@ -440,6 +440,7 @@ TEST_F(NewFeedbackWindow, WhatTheMessageServerAnswers)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         serve(replyOf(200, "1712345678"), c.order);
+        window->setRequestTimeout(timeoutFor(c.order));
         EXPECT_EQ(submitAndWaitForTheSheet(), c.told);
         // The server's words show as they are written.
         if (*c.told) {
@@ -467,10 +468,12 @@ TEST_F(NewFeedbackWindow, WithoutAUsableTimeNothingIsPosted)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         serve(c.time, replyOf(200, R"({"result": 1})"));
+        window->setRequestTimeout(timeoutFor(c.time));
         const size_t before = server.received().size();
         window->ContentTextField()->setPlainText("扫描后找不到照片");
         window->SubmitBt()->click();
-        spin(200);
+        ASSERT_TRUE(waitUntil([&] { return server.received().size() > before; }));
+        spin(timeoutFor(silentReply()) + 200); // time for an order that must not follow
         const auto got = server.received();
         ASSERT_GT(got.size(), before);
         for (size_t i = before; i < got.size(); ++i)

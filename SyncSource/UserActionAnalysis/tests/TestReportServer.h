@@ -51,6 +51,13 @@ inline TestReply silentReply()
     return reply;
 }
 
+// The request timeout a test sets for a reply: short only where the server stays silent, so that
+// a loaded machine never turns a late answer into a timeout.
+inline int timeoutFor(const TestReply& reply)
+{
+    return reply.silent ? 300 : 10000;
+}
+
 class TestReportServer : public QThread {
 public:
     TestReportServer()

@@ -84,7 +84,7 @@ protected:
     {
         ServiceWindowTest::SetUp();
         window = std::make_unique<NSWindowControllerCheckUpdateApp>(*settings);
-        window->setRequestTimeout(400);
+        window->setRequestTimeout(timeoutFor(TestReply{}));
     }
     void TearDown() override
     {
@@ -131,6 +131,7 @@ TEST_F(UpdateWindow, EachOutcomeOfTheCheck)
         SCOPED_TRACE(c.name);
         const TestReply reply = c.reply;
         server.answerWith([reply](const ReceivedRequest&) { return reply; });
+        window->setRequestTimeout(timeoutFor(reply));
         window->Show();
         EXPECT_TRUE(checking());
         EXPECT_FALSE(window->NewVersionTitle()->isVisibleTo(window.get()));
