@@ -179,6 +179,15 @@ int carve_walk_records(platform::ByteView buffer, file_recovery& record, uint64_
     return DATA_CHECK_CONTINUE;
 }
 
+uint64_t carve_line_end_length(platform::ByteView b, uint64_t at)
+{
+    if (b.u8(at) == '\n')
+        return 1;
+    if (b.u8(at) == '\r')
+        return b.u8(at + 1) == '\n' ? 2 : 1;
+    return 0;
+}
+
 int64_t carve_parse_date_short(platform::ByteView text)
 {
     int f[6];

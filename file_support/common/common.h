@@ -63,6 +63,9 @@ int carve_record_walk(platform::ByteView buffer, file_recovery& record)
     return carve_walk_records(buffer, record, K, Length);
 }
 
+// Bytes of the line end (LF, CR LF or CR) at index at of b; 0 when none is there.
+uint64_t carve_line_end_length(platform::ByteView b, uint64_t at);
+
 // Dates and times of text fields, to local Unix time; 0 when the text is not such a date.
 // Twelve digits yymmddhhmmss (years below 80 are 20xx).
 int64_t carve_parse_date_short(platform::ByteView text);

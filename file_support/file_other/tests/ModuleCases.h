@@ -21,6 +21,7 @@
 #include "file_support/file_other/format_list.h"
 #include "platform/RawDevice.h"
 #include "testsupport/TestImages.h"
+#include <zlib.h>
 
 namespace moduletest {
 
@@ -75,10 +76,23 @@ inline void atBe64(Bytes& b, size_t offset, uint64_t v)
     atBe32(b, offset, static_cast<uint32_t>(v >> 32));
     atBe32(b, offset + 4, static_cast<uint32_t>(v));
 }
-// A committed sample (testdata/signature_samples, made by make_signature_samples.sh).
+// A committed sample (testdata/signature_samples, made by the make_signature_samples scripts);
+// a name ending in ".gz" is read uncompressed.
 inline Bytes sample(const std::string& name)
 {
-    std::ifstream in(testsupport::testdataDir() + "/signature_samples/" + name, std::ios::binary);
+    const std::string path = testsupport::testdataDir() + "/signature_samples/" + name;
+    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0) {
+        gzFile f = gzopen(path.c_str(), "rb");
+        EXPECT_TRUE(f) << name;
+        Bytes out;
+        uint8_t chunk[65536];
+        for (int n; f && (n = gzread(f, chunk, sizeof chunk)) > 0;)
+            out.insert(out.end(), chunk, chunk + n);
+        if (f)
+            gzclose(f);
+        return out;
+    }
+    std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in.good()) << name;
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
