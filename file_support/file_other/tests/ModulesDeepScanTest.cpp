@@ -1,5 +1,5 @@
 // Signature modules through the whole deep scan: samples written by ImageMagick, sqlite3, openssl,
-// python3-lz4, sox, ffmpeg and wavpack placed on an image between zeros and random bytes, found by
+// python3-lz4, sox, ffmpeg, wavpack, ghostscript, qpdf and fontTools placed on an image between zeros and random bytes, found by
 // the sweep with their exact sizes, and read back; samples of formats without a size are not
 // reported.
 #include <gtest/gtest.h>
@@ -93,6 +93,30 @@ protected:
         place("superblock.xfs", true, "xfs", false);
         place("notes.par2", true, "par2");
         noise(1500);
+        // Video, documents, fonts and text files.
+        place("video/program1.mpg", true, "mpg");
+        noise(3000);
+        place("video/program2.mpg", true, "mpg");
+        place("video/elementary.m2v", false, "mpg"); // ends at its first picture: 30 bytes
+        place("video/stream.ts", true, "ts");
+        noise(70000);
+        place("video/bluray.m2ts", true, "ts");
+        place("video/movie.flv", true, "flv");
+        place("video/movie.mkv", true, "mkv", false);
+        place("video/movie.webm", true, "webm"); // right after the Matroska file
+        place("video/movie.wmv", false, "wmv");  // its header is longer than the check reads
+        place("video/pal.dv.gz", true, "dv");
+        place("video/clip.mxf", true, "mxf");
+        noise(1000);
+        place("documents/linearized.pdf", true, "pdf");
+        place("documents/pages.ps.gz", true, "ps");
+        place("fonts/mono.ttf", true, "ttf");
+        place("fonts/mono.woff", true, "woff");
+        noise(5000);
+        for (const auto& [name, ext] : std::initializer_list<std::pair<const char*, const char*>>{
+                 {"text/notes.txt", "txt"}, {"text/backup.sh", "txt"}, {"text/report.py", "py"},
+                 {"text/files.csv", "csv"}, {"text/page.html", "html"}, {"text/scan.c", "c"}})
+            place(name, true, ext);
         m_image.resize(m_image.size() + 65536, 0);
         m_path = m_dir.file("modules.img");
         FILE* f = std::fopen(m_path.c_str(), "wb");
@@ -123,8 +147,10 @@ protected:
     Bytes m_image;
     std::vector<Placed> m_placed;
     // Samples that a file-type handler takes before the signature modules when every handler is
-    // asked for (the SQLite and AMR handlers); the modules-only sweep alone speaks for them.
-    const std::set<std::string> m_takenByHandlers = {"tables.sqlite", "small-pages.sqlite", "speech.amr"};
+    // asked for (the SQLite, AMR and PDF handlers), with what lies inside them; the modules-only
+    // sweep alone speaks for them.
+    const std::set<std::string> m_takenByHandlers = {"tables.sqlite", "small-pages.sqlite", "speech.amr",
+                                                     "documents/linearized.pdf"};
 };
 
 TEST_F(ModulesDeepScan, FindsTheSizedSamplesAtTheirOffsetsWithTheirSizes)
@@ -139,7 +165,7 @@ TEST_F(ModulesDeepScan, FindsTheSizedSamplesAtTheirOffsetsWithTheirSizes)
         auto got = sweep(types, c);
         for (const Placed& p : m_placed)
             if (!types && m_takenByHandlers.count(p.sample))
-                got.erase(p.offset);
+                got.erase(got.lower_bound(p.offset), got.lower_bound(p.offset + sample(p.sample).size()));
         EXPECT_EQ(got, want) << (types ? "modules only" : "every handler");
         EXPECT_EQ(c.completes, 1);
     }

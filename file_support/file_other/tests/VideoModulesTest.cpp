@@ -260,7 +260,7 @@ Bytes dhav(std::initializer_list<uint32_t> blocks)
         text(b, "DHAV");
         fill(b, 8, 0xFD);
         le32(b, size);
-        fill(b, size - 16, 0x3E);
+        fill(b, size < 16 ? 100 : size - 16, 0x3E);
     }
     return b;
 }
