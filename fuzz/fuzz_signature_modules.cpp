@@ -14,7 +14,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     CFileOtherSupport::Init();
     return fuzzimages::Seeds::offer([](fuzzimages::Seeds& seeds) {
         for (const char* name : {"rgb-small.fits", "gray.fits", "small.dpx", "srgb.icc", "ps_gray.icc", "small.pcx",
-                                 "raw.pgm", "plain.ppm"}) {
+                                 "raw.pgm", "plain.ppm", "video/program1.mpg", "video/matrices.m2v", "video/stream.ts",
+                                 "video/bluray.m2ts", "video/movie.flv", "video/movie.mkv", "video/movie.wmv",
+                                 "video/clip.mxf", "documents/linearized.pdf", "fonts/mono.ttf", "fonts/mono.woff",
+                                 "text/page.html", "text/files.csv"}) {
             std::ifstream in(std::string(VELMOR_TESTDATA_DIR) + "/signature_samples/" + name, std::ios::binary);
             seeds.add(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
         }
