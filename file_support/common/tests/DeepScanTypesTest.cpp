@@ -168,9 +168,16 @@ TEST_F(DeepScanTypes, EverySampleIsFoundWithItsSizeAndExtension)
             }
             EXPECT_EQ(it->second, std::make_pair(s.size, s.ext)) << s.name << " (window " << window << ")";
         }
+        // Text stored uncompressed inside an archive or a document is found again as text.
+        auto insideASample = [&](uint64_t at, uint64_t size) {
+            for (const auto& [start, s] : m_samples)
+                if (at > start && at + size <= start + s.size)
+                    return true;
+            return false;
+        };
         for (const auto& [at, v] : got)
-            EXPECT_TRUE(m_samples.count(at)) << "unexpected " << v.second << " of " << v.first << " at " << at
-                                             << " (window " << window << ")";
+            EXPECT_TRUE(m_samples.count(at) || (v.second == "txt" && insideASample(at, v.first)))
+                << "unexpected " << v.second << " of " << v.first << " at " << at << " (window " << window << ")";
     }
 }
 
@@ -180,6 +187,8 @@ TEST_F(DeepScanTypes, ReadBacksAreByteIdentical)
     int n = 0;
     for (const auto& f : sweep(SuperRecover::kMaxWindowSize)) {
         const uint64_t at = f->Base + f->Offset;
+        if (!m_samples.count(at) && f->Extname == "txt")
+            continue; // text inside a sample, weighed by the test above
         ASSERT_TRUE(m_samples.count(at)) << at;
         const Sample& s = m_samples[at];
         SuperRecover reader;
