@@ -25,8 +25,9 @@ int refuseInside(const file_recovery& current, const format_hint& hint, file_rec
 // ---------------------------------------------------------------------------------------------
 // MPEG start-code units.
 
-// The longest unit header that mpg_packet_length reads: a sequence header with both matrices.
-constexpr uint64_t kMpgLongestHeader = 140;
+// The most bytes of a unit that mpg_packet_length reads: the load flags of a quantiser-matrix
+// extension with its first three matrices.
+constexpr uint64_t kMpgLongestHeader = 197;
 
 // A bit of the unit, counted from the most significant bit of byte 4.
 bool bitAfterCode(platform::ByteView p, uint64_t bit) { return p.u8(4 + bit / 8) & (0x80 >> (bit % 8)); }
@@ -64,7 +65,9 @@ uint64_t mpg_packet_length(platform::ByteView p)
         if ((id & 0xF1) == 0x20 && (p.u8(6) & 0x02))
             return 9;
         if ((id & 0xF0) == 0x30) // quantiser-matrix extension
-            return p.has(0, 4 + 1 + 4 * 64 + 1) ? quantMatrixExtensionLength(p) : 0;
+            return p.has(0, kMpgLongestHeader) ? quantMatrixExtensionLength(p) : 0;
+        if ((id & 0xF0) == 0x40) // copyright extension: 88 bits with three marker bits
+            return p.has(0, 15) && bitAfterCode(p, 21) && bitAfterCode(p, 42) && bitAfterCode(p, 65) ? 15 : 0;
         return 0;
     }
     if (code == 0xB8) // group of pictures: its marker bit follows the hours and minutes

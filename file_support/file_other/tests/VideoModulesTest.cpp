@@ -32,6 +32,55 @@ Bytes sequenceHeader(int load = 0)
 Bytes sequenceExtension() { return {0, 0, 1, 0xB5, 0x14, 0x8A, 0x00, 0x01, 0x00, 0x00}; }
 Bytes groupOfPictures(uint8_t byte5 = 0x08) { return {0, 0, 1, 0xB8, 0x00, byte5, 0x00, 0x40}; }
 Bytes pictureStart() { return {0, 0, 1, 0x00, 0x00, 0x0F, 0xFF, 0xF8}; }
+// Bits written from the most significant end; whole bytes are padded with zero bits.
+struct Bits {
+    Bytes out;
+    int used = 8;
+    void put(uint64_t value, int n)
+    {
+        for (int i = n - 1; i >= 0; --i) {
+            if (used == 8) {
+                out.push_back(0);
+                used = 0;
+            }
+            if (value >> i & 1)
+                out.back() |= static_cast<uint8_t>(0x80 >> used);
+            ++used;
+        }
+    }
+};
+// A quantiser-matrix extension loading the intra and non-intra matrices.
+Bytes quantMatrixExtension()
+{
+    Bits b;
+    b.put(0x000001B5, 32);
+    b.put(3, 4);
+    for (int matrix = 0; matrix < 2; ++matrix) {
+        b.put(1, 1);
+        for (int i = 0; i < 64; ++i)
+            b.put(16, 8);
+    }
+    b.put(0, 2);
+    return b.out;
+}
+Bytes copyrightExtension()
+{
+    Bits b;
+    b.put(0x000001B5, 32);
+    b.put(4, 4);
+    b.put(1, 1);
+    b.put(0x22, 8);
+    b.put(1, 1);
+    b.put(0, 7);
+    b.put(1, 1);
+    b.put(12345, 20);
+    b.put(1, 1);
+    b.put(678, 22);
+    b.put(1, 1);
+    b.put(90, 22);
+    return b.out;
+}
+
 // An MPEG-1 pack header with the given clock reference byte (0: a zero clock).
 Bytes pack1(uint8_t clock = 0)
 {
@@ -307,6 +356,12 @@ TEST(VideoModules, CaseTable)
         {"sequence header with the intra matrix only",
          join({sequenceHeader(0x02), Bytes(64, 0x10), sequenceExtension(), pictureStart()}), &file_hint_mpg, "mpg", 0,
          86},
+        {"a quantiser-matrix extension with two matrices",
+         join({sequenceHeader(), sequenceExtension(), quantMatrixExtension(), groupOfPictures(), pictureStart()}),
+         &file_hint_mpg, "mpg", 0, 12 + 10 + 133 + 8},
+        {"a copyright extension",
+         join({sequenceHeader(), sequenceExtension(), copyrightExtension(), groupOfPictures(), pictureStart()}),
+         &file_hint_mpg, "mpg", 0, 12 + 10 + 15 + 8},
         {"group of pictures at a time code of zero",
          join({sequenceHeader(), sequenceExtension(), groupOfPictures(0x08), pictureStart()}), &file_hint_mpg, "mpg",
          0, 30},
