@@ -187,7 +187,7 @@ TEST(DatabaseFinanceModules, CaseTable)
              return b;
          }(),
          &file_hint_fob, "fob", 0, 0},
-        {"Navision objects without a version", padded("Table 18 Customer\r\n"sv, 300, ' '), nullptr},
+        {"Navision objects without a version", padded("Table 18 Customer\r\n"sv, 300, 0), nullptr},
         {"QuickBooks backup", quickbooksBackup(2, true), &file_hint_qbb, "qbb", 5042, 5042},
         {"QuickBooks portable backup", quickbooksBackup(1, true), &file_hint_qbb, "qbmb", 5042, 5042},
         {"QuickBooks backup without its data record", quickbooksBackup(2, false), nullptr},
