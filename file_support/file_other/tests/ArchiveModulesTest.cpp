@@ -149,7 +149,8 @@ TEST(ArchiveModules, CaseTable)
         // Recognised, never sized.
         {"ar archive", sample("members.a"), &file_hint_a, "a", 0, 0},
         {"Debian package made by dpkg-deb", sample("sample.deb"), &file_hint_a, "deb", 0, 0},
-        {"ar archive without the end of its first member header", noArchEnd, nullptr},
+        {"ar archive without the end of its first member header: its text is found as text", noArchEnd,
+         &file_hint_txt, "txt", 0, 6224},
         {"ACE", ace(40, 0), &file_hint_ace, "ace", 0, 0},
         {"ACE header shorter than 3", ace(2, 0), nullptr},
         {"ACE header that is no main header", ace(40, 1), nullptr},
