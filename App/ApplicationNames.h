@@ -7,6 +7,6 @@
 // The name the program is known by: "Velmor Data Recovery".
 QString applicationDisplayName();
 
-// Sets the application's name ("velmor", also the settings and log folders' stem) and its
-// display name.
+// Sets the application's name ("velmor", also the settings and log folders' stem), its display
+// name and its desktop entry.
 void setApplicationNames();

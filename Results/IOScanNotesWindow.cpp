@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -249,6 +250,21 @@ void IOScanNotesWindow::waitUntilEnded()
 {
     while (m_running)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+bool IOScanNotesWindow::stopForQuit(std::chrono::milliseconds wait)
+{
+    m_progress.stop = true;
+    QElapsedTimer waited;
+    waited.start();
+    while (m_running && waited.elapsed() < wait.count())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (m_running)
+        return false;
+    // The thread's last step has run; it is leaving its body.
+    if (m_thread.joinable())
+        m_thread.join();
+    return true;
 }
 
 void IOScanNotesWindow::UpdateViewDarkAqua()

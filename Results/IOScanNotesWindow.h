@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -75,6 +76,9 @@ public:
     bool isRunning() const { return m_running; }
     // Waits, serving the main thread's steps, until the running save or import has ended.
     void waitUntilEnded();
+    // At quit: the running save or import is told to stop and gets at most the wait, serving the
+    // main thread's steps meanwhile; true when its thread has ended.
+    bool stopForQuit(std::chrono::milliseconds wait);
 
     // The last import, kept until the next one.
     const DiskItemPtr& ImportScanDisk() const { return m_import.disk; }

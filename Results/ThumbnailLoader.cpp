@@ -110,6 +110,13 @@ void ThumbnailLoader::waitForIdle()
     }
 }
 
+bool ThumbnailLoader::stopForQuit(std::chrono::milliseconds wait)
+{
+    cancelAll();
+    m_pool.clear();
+    return m_pool.waitForDone(static_cast<int>(wait.count()));
+}
+
 QImage ThumbnailLoader::picture(const NSFileData& entry)
 {
     if (!entry.thumbnail || entry.thumbnail->empty())

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QThreadPool>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,6 +36,9 @@ public:
     void cancelAll();
     // Waits until every job has ended and its result was delivered; for tests and shutdown.
     void waitForIdle();
+    // At quit: queued jobs are dropped, running ones cancelled, and the workers get at most the
+    // wait; true when none still runs.
+    bool stopForQuit(std::chrono::milliseconds wait);
     int running() const { return static_cast<int>(m_inFlight.size()); }
     int maxWorkers() const { return m_pool.maxThreadCount(); }
 

@@ -279,6 +279,10 @@ void ScanManager::launch(std::shared_ptr<Job> job)
     m_bStop = false;
     m_bPause = false;
     std::thread previous = std::move(m_scanThread);
+    {
+        std::lock_guard<std::mutex> count(m_endLock);
+        ++m_runningThreads;
+    }
     m_scanThread = std::thread([this, job, previous = std::move(previous)]() mutable {
         if (previous.joinable())
             previous.join();
@@ -290,6 +294,9 @@ void ScanManager::launch(std::shared_ptr<Job> job)
         } catch (const std::exception& e) {
             std::fprintf(stderr, "ScanManager: scan thread ended by %s\n", e.what());
         }
+        std::lock_guard<std::mutex> count(m_endLock);
+        --m_runningThreads;
+        m_threadEnded.notify_all();
     });
 }
 
@@ -395,6 +402,18 @@ void ScanManager::waitForScanEnd()
         last = std::move(m_scanThread);
     }
     last.join();
+}
+
+bool ScanManager::waitForScanEnd(std::chrono::milliseconds limit)
+{
+    {
+        std::unique_lock<std::mutex> count(m_endLock);
+        if (!m_threadEnded.wait_for(count, limit, [this] { return m_runningThreads == 0; }))
+            return false;
+    }
+    // Every thread has left its body; joining the last one takes no time.
+    waitForScanEnd();
+    return true;
 }
 
 bool ScanManager::isDeleteScan(const std::string& volumeKind)

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,6 +53,8 @@ public:
 
     // Blocks until the last scan thread started has ended; for drivers without an interface.
     void waitForScanEnd();
+    // The same for at most the given time; false when a scan thread still runs after it.
+    bool waitForScanEnd(std::chrono::milliseconds limit);
 
     // Which scans a volume kind is offered; an empty kind is offered them too.
     static bool isDeleteScan(const std::string& volumeKind);
@@ -122,6 +126,10 @@ private:
     std::shared_ptr<const ScannerRegistry> m_registry;
     KnownDiskLookup m_knownDisk;
     std::thread m_scanThread;
+    // Scan threads started and not yet ended; the bounded wait watches it.
+    std::mutex m_endLock;
+    std::condition_variable m_threadEnded;
+    int m_runningThreads = 0;
 
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bPause{false};

@@ -538,13 +538,38 @@ void barBackground(QPainter& p, const Look& look, double width, double height)
     p.fillRect(QRectF(0, 0, width, std::max(1.0, height / 40)), look.dark ? QColor(64, 66, 69) : QColor(208, 210, 214));
 }
 
+// The main window's bar: the program's blue, or a dark grey, with a lighter hairline on top;
+// its buttons' titles and signs are white on it. Stretched to the bar's width.
+void navigationBackground(QPainter& p, const Look& look, double width, double height)
+{
+    const QRectF r(0, 0, width, height);
+    p.fillRect(r, vertical(r, look.dark ? QColor(52, 54, 58) : QColor(22, 162, 236),
+                           look.dark ? QColor(36, 37, 39) : QColor(0, 126, 204)));
+    p.fillRect(QRectF(0, 0, width, std::max(1.0, height / 92)), look.dark ? QColor(74, 77, 82) : QColor(96, 196, 248));
+}
+
+// The separator between the bar's commands and its Back button, 10 x 76: a thin upright line.
+void barLine(QPainter& p, const Look& look, double width)
+{
+    p.save();
+    p.scale(width / 10.0, width / 10.0);
+    p.fillRect(QRectF(4.5, 14, 1, 48), look.dark ? QColor(120, 124, 130) : QColor(255, 255, 255, 120));
+    p.restore();
+}
+
+// The colour of the signs on the bar.
+QColor barSign(const Look& look)
+{
+    return look.dark ? QColor(226, 230, 236) : QColor(Qt::white);
+}
+
 // Outline signs for the buttons of the bottom bar, in a 24 x 24 box.
-enum class Outline { Save, Import, Back, Home, Phone };
+enum class Outline { Save, Import, Back, Home, Phone, Service };
 void outlineIcon(QPainter& p, const Look& look, double size, Outline kind)
 {
     p.save();
     p.scale(size / 24.0, size / 24.0);
-    const QColor c = look.dark ? QColor(214, 220, 228) : QColor(84, 92, 106);
+    const QColor c = barSign(look);
     p.setPen(pen(c, 1.8));
     p.setBrush(Qt::NoBrush);
     switch (kind) {
@@ -568,6 +593,13 @@ void outlineIcon(QPainter& p, const Look& look, double size, Outline kind)
     case Outline::Phone:
         p.drawRoundedRect(QRectF(6.5, 2.5, 11, 19), 2.5, 2.5);
         p.drawLine(QPointF(10.5, 18.5), QPointF(13.5, 18.5));
+        break;
+    case Outline::Service:
+        // A headset: the band, two ear pads and the microphone's arm.
+        p.drawArc(QRectF(4, 3.5, 16, 16), 0, 180 * 16);
+        p.drawRoundedRect(QRectF(3, 11, 4, 7), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(17, 11, 4, 7), 1.5, 1.5);
+        p.drawPolyline(QPolygonF({QPointF(19, 18), QPointF(19, 20.5), QPointF(14, 20.5)}));
         break;
     }
     p.restore();
@@ -808,6 +840,7 @@ struct Picture {
     int size; // edge at 1x; the drawing takes the width in pixels
     std::function<void(QPainter&, const Look&, double)> draw;
     int height = 0; // when not square
+    QString lightSuffix = {}; // added to the light form's name, as "_black" is to the dark one's
 };
 
 struct DocumentType {
@@ -917,7 +950,8 @@ std::vector<Picture> catalogue()
     all.push_back({"v6-thumbnail_play", 32, [](QPainter& p, const Look& l, double s) { playOverlayIcon(p, l, s); }});
     const std::pair<const char*, Outline> outlines[] = {{"v6-save_scan", Outline::Save}, {"v6-import_bt", Outline::Import},
                                                         {"v6-back", Outline::Back},      {"v6-back_home", Outline::Home},
-                                                        {"mobileRecovery_bt", Outline::Phone}};
+                                                        {"mobileRecovery_bt", Outline::Phone},
+                                                        {"v6-service_bt", Outline::Service}};
     for (const auto& [name, kind] : outlines) {
         const Outline k = kind;
         all.push_back({QString::fromLatin1(name), 24, [k](QPainter& p, const Look& l, double s) { outlineIcon(p, l, s, k); }});
@@ -925,6 +959,12 @@ std::vector<Picture> catalogue()
     all.push_back({"v6-download_bt", 160, [](QPainter& p, const Look& l, double s) { downloadTrack(p, l, s); }, 40});
     all.push_back({"NSAddTemplate", 64, [](QPainter& p, const Look& l, double s) { addSlotIcon(p, l, s); }});
     all.push_back({"logo", 48, [](QPainter& p, const Look& l, double s) { logoIcon(p, l, s); }});
+    // The program's icon for the desktop's menus and the window list.
+    all.push_back({"AppIcon", 256, [](QPainter& p, const Look& l, double s) { logoIcon(p, l, s); }});
+    all.push_back({"NavigationBackground", 480,
+                   [](QPainter& p, const Look& l, double s) { navigationBackground(p, l, s, s * 92 / 480); }, 92,
+                   QStringLiteral("_white")});
+    all.push_back({"v6-bottom_line", 10, [](QPainter& p, const Look& l, double s) { barLine(p, l, s); }, 76});
     all.push_back({"v6-guide_pc", 96, [](QPainter& p, const Look& l, double s) { guideComputer(p, l, s); }});
     all.push_back({"v6-guide_ios", 96, [](QPainter& p, const Look& l, double s) { guidePhone(p, l, s); }});
     all.push_back({"v6-update_latest", 96, [](QPainter& p, const Look& l, double s) { latestMark(p, l, s); }});
@@ -992,7 +1032,7 @@ int main(int argc, char** argv)
     const std::vector<Picture> all = catalogue();
     for (const Picture& pic : all) {
         for (const Look* look : {&kLight, &kDark}) {
-            const QString base = folder + '/' + pic.name + (look->dark ? QStringLiteral("_black") : QString());
+            const QString base = folder + '/' + pic.name + (look->dark ? QStringLiteral("_black") : pic.lightSuffix);
             if (!render(pic, *look, 1).save(base + ".png") || !render(pic, *look, 2).save(base + "@2x.png")) {
                 std::fprintf(stderr, "cannot write %s.png\n", qPrintable(base));
                 return 1;

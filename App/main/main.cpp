@@ -1,32 +1,31 @@
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 
-#include "AppInterfaceHooks.h"
-#include "ApplicationNames.h"
-#include "Configuration.h"
-#include "ControlTweaks.h"
+#include "App/Configuration.h"
+#include "App/shell/AppServices.h"
+#include "App/shell/ApplicationRun.h"
 #include "DiskLib/DiskManager.h"
-#include "Wizard/WizardHost.h"
+#include "Wizard/core/DiskListRows.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    // Before any window, so title bars and message boxes name the program.
-    setApplicationNames();
-    // Control-C and Control-V go to the focused text field before any window shortcut.
-    TextFieldCopyPaste::install(&app);
-    // The engine reaches the interface through these from its first use on.
-    installInterfaceHooks();
-    Configuration::shareInstance();
-
+    prepareApplication(app);
+    SystemAppServices services;
     DiskManager& disks = DiskManager::shareInstance();
-    DiskManagerTable table(disks);
-    WizardHost window(table, makeScanManagerSource());
-    disks.setDelegate(window.diskStep());
-    disks.detection();
-    window.setWindowTitle(applicationDisplayName());
-    window.resize(900, 600);
-    window.show();
-    const int rc = app.exec();
-    disks.setDelegate(nullptr);
+    const DiskManagerTable table(disks);
+    const int rc = [&] {
+        ApplicationRun run(Configuration::shareInstance(), services, table, &disks);
+        run.launch();
+        const int result = app.exec();
+        // A worker that did not stop in time may still use what the windows and singletons
+        // hold: the process ends without tearing them down under it.
+        if (!run.delegate().threadsEnded()) {
+            std::fflush(nullptr);
+            std::_Exit(result);
+        }
+        return result;
+    }();
     return rc;
 }

@@ -1,13 +1,18 @@
-// Draws every screen of the wizard, the result page and the recovery window into PNG files, in
-// the light and the dark appearance and in the languages asked for, from made-up disks and
-// results, so the screens can be looked over without a medium. Runs on the offscreen platform.
-// Usage: velmor_screens output-folder [language numbers...]   (default: 0 5 7)
+// Draws every screen of the program into PNG files: the first-run guide, the main window at each
+// of its steps with its menus, the result page, the recovery window and the sheets, in the light
+// and the dark appearance and in the languages asked for, from made-up disks and results, so the
+// screens can be looked over without a medium. Runs on the offscreen platform.
+// Usage: velmor_screens output-folder [language numbers...]   (default: 0 1 7)
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
 #include <cstdio>
 #include <atomic>
 #include <map>
@@ -17,11 +22,18 @@
 #include "Appearance.h"
 #include "ApplicationNames.h"
 #include "Configuration.h"
+#include "App/shell/AppDelegate.h"
+#include "App/shell/AppServices.h"
+#include "App/shell/NSMainView.h"
+#include "App/shell/ViewController.h"
 #include "Results/NSRecvoeryFileWindow.h"
 #include "Results/RecoveryCommand.h"
 #include "Wizard/NSRangeSetWindow.h"
+#include "Wizard/NSViewCntrollerSelectDisk.h"
+#include "Wizard/NSViewControllerDiskScanMode.h"
 #include "Wizard/NSViewControllerScanFile.h"
-#include "Wizard/WizardHost.h"
+#include "Wizard/NSViewControllerSelectFileType.h"
+#include "Wizard/NSViewRecoveryHead.h"
 #include "Wizard/core/FileCategories.h"
 #include "Wizard/tests/WizardFakes.h"
 
@@ -29,6 +41,28 @@ namespace {
 
 using wizardtest::FakeSource;
 using wizardtest::FakeTable;
+
+// The menus need the start-up's partner for nothing but their commands, which are not run here.
+struct NoServices : AppServices {
+    void activate() override {}
+    void SetDomainName(const std::string&) override {}
+    void SetOS(const std::string&) override {}
+    void SetAppId(int32_t) override {}
+    void SetVersion(const std::string&) override {}
+    void SetChannelCode(const std::string&) override {}
+    void SetMachineCode(const std::string&) override {}
+    void SetReportKey(const std::string&) override {}
+    bool ProductAction(int32_t, bool) override { return false; }
+    bool EventAction(bool) override { return false; }
+    void CreatePreviewPath() override {}
+    void DeleteVirtualDisk() override {}
+    void DeletePreviewPath() override {}
+    void redirectNSlogToDocumentFolder() override {}
+    void log(const std::string&) override {}
+    void detection() override {}
+    bool stopRunningThreads(std::chrono::milliseconds) override { return true; }
+    void openUrl(const QUrl&) override {}
+};
 
 // Writers that report progress and never finish, so the window stays in its running state until
 // released.
@@ -131,84 +165,109 @@ void fileResults(FakeSource& source)
     }
 }
 
-void shootLanguage(Shooter& shot, FakeTable& disks, int64_t language)
+void shootLanguage(Shooter& shot, FakeTable& disks, AppDelegate& menus, int64_t language)
 {
-    Configuration::shareInstance().setLanguage(language);
+    menus.setLanguage(language);
+    {
+        GuideWindow guide(Configuration::shareInstance());
+        guide.show();
+        shot.shoot(&guide, "0-guide");
+    }
     auto sourceOwner = std::make_unique<FakeSource>();
     FakeSource* source = sourceOwner.get();
-    auto* host = new WizardHost(disks, std::move(sourceOwner));
-    host->resize(900, 600);
-    host->show();
-    host->diskStep()->LoadSelectDiskData();
-    shot.shoot(host, "1-disk");
-    QTreeWidget* tree = host->diskStep()->DiskSelectOutlineView();
+    auto* window = new MainWindow(std::make_unique<ViewController>(disks, std::move(sourceOwner)));
+    menus.installMenus(window->menuBar());
+    ViewController* vc = window->content();
+    window->resize(ViewController::kWidth, ViewController::kHeight + window->menuBar()->sizeHint().height());
+    window->show();
+    vc->diskStep()->LoadSelectDiskData();
+    shot.shoot(window, "1-disk");
+    QTreeWidget* tree = vc->diskStep()->DiskSelectOutlineView();
     tree->setCurrentItem(tree->topLevelItem(0)->child(0));
-    shot.shoot(host, "1-disk-partition");
-    host->Next();
-    shot.shoot(host, "2-mode");
-    host->scanModeStep()->SelectScanModeEvent(1);
-    shot.shoot(host, "2-mode-deep");
-    host->Next();
-    shot.shoot(host, "3-types");
-    host->fileTypeStep()->box("IMAGE")->click();
-    host->fileTypeStep()->RangeBtEvent();
+    shot.shoot(window, "1-disk-partition");
+    for (QMenu* menu : window->menuBar()->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
+        menu->hide();
+    int menuNumber = 0;
+    for (QAction* top : window->menuBar()->actions()) {
+        if (!top->menu() || !top->isVisible())
+            continue;
+        QMenu* menu = top->menu();
+        menu->popup(window->mapToGlobal(window->menuBar()->actionGeometry(top).bottomLeft()));
+        shot.shoot(menu, QStringLiteral("1-menu-%1").arg(++menuNumber));
+        menu->hide();
+    }
+    disks.items["sdb1"]->isSIP = true;
+    tree->setCurrentItem(tree->topLevelItem(1)->child(0));
+    vc->NextButtonEvent();
+    if (QWidget* sheet = QApplication::activeModalWidget()) {
+        shot.shoot(sheet, "1-protection-sheet");
+        sheet->close();
+    }
+    disks.items["sdb1"]->isSIP = false;
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+    vc->NextButtonEvent();
+    shot.shoot(window, "2-mode");
+    vc->scanModeStep()->SelectScanModeEvent(1);
+    shot.shoot(window, "2-mode-deep");
+    vc->NextButtonEvent();
+    shot.shoot(window, "3-types");
+    vc->fileTypeStep()->box("IMAGE")->click();
+    vc->fileTypeStep()->RangeBtEvent();
     NSRangeSetWindow& range = NSRangeSetWindow::shareInstance();
     range.SizeSlider()->Load(0, 100, 80, 12);
     range.sliderChanged(12.0f, 80.0f);
     shot.shoot(&range, "4-range");
     range.CancelBtEvent();
-    host->Back();
-    host->scanModeStep()->SelectScanModeEvent(0);
-    host->Next();
-    host->Scan();
+    // The older scanning page, which the frame keeps as its fourth step.
+    vc->ShowScanFileView();
+    vc->scanFileStep()->scanProgress(10, 40, "/Documents/Work");
+    vc->scanFileStep()->UpdataSearchProgress();
+    shot.shoot(window, "4-scanning-page");
+    vc->StopScanButtonEvent();
+    vc->BackHomeButtonEvent();
+    vc->BackHomeButtonEvent();
+    vc->scanModeStep()->SelectScanModeEvent(0);
+    vc->NextButtonEvent();
+    vc->NextButtonEvent();
     source->delegate->scanProgress(40, 100, "/Documents");
     fileResults(*source);
-    host->head()->core().DeletedScanRefresh();
+    vc->head()->core().DeletedScanRefresh();
     settle();
-    host->resultPage()->SelectTreeListEvent(ResultPageState::PathTree, 0); // the volume's row
+    vc->resultPage()->SelectTreeListEvent(ResultPageState::PathTree, 0); // the volume's row
     for (int i = 0; i < 3; ++i)
-        host->head()->core().SearchTime();
-    shot.shoot(host, "5-results-running");
-    host->head()->core().Pause();
-    shot.shoot(host, "5-results-paused");
-    host->head()->core().StartBtEvent();
+        vc->head()->core().SearchTime();
+    shot.shoot(window, "5-results-running");
+    vc->head()->core().Pause();
+    shot.shoot(window, "5-results-paused");
+    vc->head()->core().StartBtEvent();
     source->delegate->scanComplete();
     settle(100);
-    host->resultPage()->ListButtonEvent();
-    host->resultPage()->SelecAllNameButton()->click();
-    shot.shoot(host, "6-results-list");
-    host->resultPage()->TimeButtonEvent();
-    shot.shoot(host, "6-results-time");
+    vc->resultPage()->ListButtonEvent();
+    vc->resultPage()->SelecAllNameButton()->click();
+    shot.shoot(window, "6-results-list");
+    vc->resultPage()->TimeButtonEvent();
+    shot.shoot(window, "6-results-time");
 
     std::atomic<bool> release{false};
-    NSRecvoeryFileWindow& window = NSRecvoeryFileWindow::shareInstance();
-    window.setDelegate(&RecoveryCommand::shareInstance());
-    window.setWritersFactory([&release](RecoverFileDataSource* s) { return std::make_shared<SlowWriters>(s, &release); });
-    std::vector<NSFileDataPtr> files = host->resultPage()->state().selection().list();
+    NSRecvoeryFileWindow& recovery = NSRecvoeryFileWindow::shareInstance();
+    recovery.setDelegate(&RecoveryCommand::shareInstance());
+    recovery.setWritersFactory([&release](RecoverFileDataSource* s) { return std::make_shared<SlowWriters>(s, &release); });
+    std::vector<NSFileDataPtr> files = vc->resultPage()->state().selection().list();
     files.resize(std::min<size_t>(files.size(), 5));
     const QString target = QDir::tempPath() + "/velmor-screens-target";
     QDir().mkpath(target);
-    window.StartRecoveryFile(files, target.toStdString(), false, host, host->chosenDisk());
+    recovery.StartRecoveryFile(files, target.toStdString(), false, window, vc->chosenDisk());
     settle(200);
-    shot.shoot(&window, "7-recovery-running");
+    shot.shoot(&recovery, "7-recovery-running");
     shot.shootNextModal("8-finish-report", 1);
-    QTimer::singleShot(150, [&window, &shot] { shot.shoot(&window, "7-recovery-final"); });
+    QTimer::singleShot(150, [&recovery, &shot] { shot.shoot(&recovery, "7-recovery-final"); });
     release = true;
     settle(800);
 
     shot.shootNextModal("9-confirm", 1);
-    host->RecoverEvent();
+    vc->RecoveryButtonEvent();
     settle(100);
-
-    auto* legacy = new NSViewControllerScanFile(std::make_unique<FakeSource>());
-    legacy->resize(700, 400);
-    legacy->StartSearchFile(host->chosenDisk(), 0, FileCategoryNames());
-    legacy->scanProgress(10, 40, "/Documents/Work");
-    legacy->UpdataSearchProgress();
-    legacy->show();
-    shot.shoot(legacy, "10-legacy");
-    delete legacy;
-    delete host;
+    delete window;
 }
 
 } // namespace
@@ -232,7 +291,7 @@ int main(int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         languages.push_back(std::atoll(argv[i]));
     if (languages.empty())
-        languages = {0, 5, 7};
+        languages = {0, 1, 7};
 
     // Disks of a made-up machine: a name, a size and, for volumes, the free space.
     FakeTable disks;
@@ -254,6 +313,8 @@ int main(int argc, char** argv)
     }
     disks.items["sdb1"]->VolumeType = "MS-DOS (FAT32)";
 
+    NoServices services;
+    AppDelegate menus(Configuration::shareInstance(), services);
     Shooter shot(folder);
     const QPalette light = QApplication::style()->standardPalette();
     for (int64_t language : languages) {
@@ -261,7 +322,7 @@ int main(int argc, char** argv)
             QApplication::setPalette(dark ? darkPalette() : light);
             shot.prefix(QStringLiteral("%1-%2").arg(QString::fromStdString(NSLanguageText::languageCode(language)),
                                                       dark ? "dark" : "light"));
-            shootLanguage(shot, disks, language);
+            shootLanguage(shot, disks, menus, language);
         }
     }
     return 0;

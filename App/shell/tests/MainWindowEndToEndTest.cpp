@@ -1,12 +1,14 @@
-// The whole program path on the committed images: the wizard's steps, the real scan coordinator
-// and scan header, the result page, the recover button and the recovery window with the engine's
-// writers; only the disk list and the folder panel are stand-ins. The recovered files must be the
+// The main window on the committed images: its steps, the real scan coordinator and scan header,
+// the result page, the recover button and the recovery window with the engine's writers; only the
+// disk list and the folder panel are stand-ins. The recovered files must be the
 // image's files, byte for byte.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
 #include <deque>
 #include <fstream>
 #include <set>
@@ -16,11 +18,15 @@
 
 #include "App/AppInterfaceHooks.h"
 #include "App/NSLanguageText.h"
-#include "App/tests/QtTestApp.h"
 #include "Results/IOScanNotesWindow.h"
 #include "Results/NSRecvoeryFileWindow.h"
 #include "Results/RecoveryCommand.h"
-#include "Wizard/WizardHost.h"
+#include "App/shell/ViewController.h"
+#include "App/shell/tests/ShellTestApp.h"
+#include "Wizard/NSViewCntrollerSelectDisk.h"
+#include "Wizard/NSViewControllerDiskScanMode.h"
+#include "Wizard/NSViewControllerSelectFileType.h"
+#include "Wizard/NSViewRecoveryHead.h"
 #include "platform/RawDevice.h"
 #include "ScanLib/ScanManager.h"
 #include "ScanLib/VolumeProbe.h"
@@ -84,16 +90,6 @@ struct SavePanel : ScanRecordSaveDialogs {
     std::optional<std::string> chooseSavePath(QWidget*, const std::string&) override { return path; }
 };
 
-template <typename Pred>
-bool pumpUntil(Pred done, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
 // (size, crc32) of every file below a folder.
 std::multiset<std::pair<uint64_t, uint32_t>> filesBelow(const std::string& folder)
 {
@@ -107,12 +103,11 @@ std::multiset<std::pair<uint64_t, uint32_t>> filesBelow(const std::string& folde
     return out;
 }
 
-class WizardEndToEnd : public ::testing::Test {
+class MainWindowEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qtTestApp();
-        NSLanguageText::shareInstance().setFolder(VELMOR_LANGUAGE_DIR);
+        shellTestApp();
         NSLanguageText::shareInstance().LoadLanguageTextData(0);
         platform::setMainQueue(&mainQueue);
         platform::setHooks(&hooks);
@@ -177,7 +172,7 @@ protected:
         ScanManager& sm = ScanManager::shareInstance();
         sm.setScannerRegistry(nullptr);
         sm.setKnownDiskLookup([bsdName](const std::string& name) { return name == bsdName; });
-        host = std::make_unique<WizardHost>(disks, makeScanManagerSource());
+        host = std::make_unique<ViewController>(disks, makeScanManagerSource());
         host->setRecoveryCommand(command.get());
         host->setScanNotesWindow(notes.get());
         auto panel = std::make_unique<SavePanel>();
@@ -186,7 +181,7 @@ protected:
         host->resultPage()->setSaveDialogs(std::move(panel));
         host->setImportPanel([this] { return std::optional<QUrl>(QUrl::fromLocalFile(QString::fromStdString(records.file("scan.dat")))); });
         host->head()->core().setRecordPathFor([this](const std::string& name) { return records.file(name); });
-        host->resize(900, 600);
+        host->resize(ViewController::kWidth, ViewController::kHeight);
         host->show();
     }
 
@@ -210,19 +205,19 @@ protected:
     // type tree by clicking "All" and the select-all box, in the others by each root's check box.
     size_t scanAndSelectAll(int64_t treeMode)
     {
-        EXPECT_EQ(host->step(), WizardHost::FileTypeStep);
+        EXPECT_EQ(host->e_HomeType(), ViewController::SelectFileType);
         EXPECT_EQ(host->fileTypeStep()->getSelectFileType().size(), FileCategoryNames().size());
-        host->Scan();
-        EXPECT_EQ(host->step(), WizardHost::ScanStep);
-        EXPECT_TRUE(host->recoverButton()->isVisible());
-        EXPECT_EQ(host->recoverButton()->text().toStdString(), "Recover");
+        host->NextButtonEvent();
+        EXPECT_EQ(host->e_HomeType(), ViewController::Recovery);
+        EXPECT_TRUE(host->RecoveryButton()->isVisible());
+        EXPECT_EQ(host->RecoveryButton()->text().toStdString(), "Recover");
         // The page is told its language like the steps: its buttons have their texts.
         EXPECT_EQ(host->resultPage()->PathButton()->text().toStdString(), "Path");
         EXPECT_EQ(host->resultPage()->SwitchDeepScanButton()->text().toStdString(), "Deep Scan");
         EXPECT_TRUE(pumpUntil([&] { return host->head()->core().isScanComplete(); }));
         NSViewControllerRecovery* page = host->resultPage();
         EXPECT_TRUE(pumpUntil([&] { return page->state().tree(treeMode) != nullptr; }));
-        EXPECT_TRUE(host->backButton()->isEnabled());
+        EXPECT_TRUE(host->BackHomeButton()->isEnabled());
         const auto& tree = page->state().tree(treeMode);
         if (!tree || tree->roots().empty())
             return 0;
@@ -245,7 +240,7 @@ protected:
     {
         dialogs->folders = {folder};
         const int before = dialogs->finishes;
-        host->recoverButton()->click();
+        host->RecoveryButton()->click();
         EXPECT_TRUE(pumpUntil([&] { return dialogs->finishes == before + 1; }));
         return dialogs->last;
     }
@@ -253,7 +248,7 @@ protected:
     // Saves through the save button and waits for the record window to end.
     std::optional<ScanResumeRecord> saveTheScan()
     {
-        host->saveScanButton()->click();
+        host->SaveScanButton()->click();
         notes->waitUntilEnded();
         return readScanRecord(records.file("scan.dat"));
     }
@@ -266,16 +261,16 @@ protected:
     FolderDialogs* dialogs = nullptr;
     NSRecvoeryFileWindow* window = nullptr;
     std::unique_ptr<RecoveryCommand> command;
-    std::unique_ptr<WizardHost> host;
+    std::unique_ptr<ViewController> host;
     testsupport::TempDir records;
 };
 
-TEST_F(WizardEndToEnd, DeepScanOfAWholeDiskRecoversEveryPicture)
+TEST_F(MainWindowEndToEnd, DeepScanOfAWholeDiskRecoversEveryPicture)
 {
     if (!attach("deepscan", "velmore2edeep", "Disk"))
         GTEST_SKIP() << "deepscan is not in testdata/images";
     chooseTheDisk();
-    host->Next(); // a whole disk offers only the deep scan
+    host->NextButtonEvent(); // a whole disk offers only the deep scan
     ASSERT_EQ(host->scanModeStep()->getScanMode(), 1);
     const size_t selected = scanAndSelectAll(ResultPageState::TypeTree);
 
@@ -293,7 +288,7 @@ TEST_F(WizardEndToEnd, DeepScanOfAWholeDiskRecoversEveryPicture)
 }
 
 // The recover button while the scan runs: the user is asked first, and only a yes pauses it.
-TEST_F(WizardEndToEnd, RecoveringWhileTheScanRunsAsksToPauseIt)
+TEST_F(MainWindowEndToEnd, RecoveringWhileTheScanRunsAsksToPauseIt)
 {
     const std::string small = testsupport::unpackImage("deepscan");
     if (small.empty())
@@ -305,8 +300,8 @@ TEST_F(WizardEndToEnd, RecoveringWhileTheScanRunsAsksToPauseIt)
     std::filesystem::resize_file(big, 4ull << 30);
     ASSERT_TRUE(attach("deepscan", "velmore2erunning", "Disk", big));
     chooseTheDisk();
-    host->Next();
-    host->Scan();
+    host->NextButtonEvent();
+    host->NextButtonEvent();
     NSViewControllerRecovery* page = host->resultPage();
     RecoveryHeadController& head = host->head()->core();
     ASSERT_TRUE(pumpUntil([&] {
@@ -321,7 +316,7 @@ TEST_F(WizardEndToEnd, RecoveringWhileTheScanRunsAsksToPauseIt)
     ASSERT_GT(page->state().selection().size(), 0u);
 
     dialogs->pauseAnswer = false;
-    host->recoverButton()->click();
+    host->RecoveryButton()->click();
     EXPECT_EQ(dialogs->asked, 1);
     EXPECT_EQ(dialogs->confirms, 0);
     EXPECT_FALSE(host->head()->StartBt()->isVisibleTo(host.get()));
@@ -329,7 +324,7 @@ TEST_F(WizardEndToEnd, RecoveringWhileTheScanRunsAsksToPauseIt)
 
     dialogs->pauseAnswer = true;
     dialogs->confirmAnswer = false;
-    host->recoverButton()->click();
+    host->RecoveryButton()->click();
     EXPECT_EQ(dialogs->asked, 2);
     EXPECT_EQ(dialogs->confirms, 1);
     EXPECT_TRUE(host->head()->StartBt()->isVisibleTo(host.get()));
@@ -337,13 +332,13 @@ TEST_F(WizardEndToEnd, RecoveringWhileTheScanRunsAsksToPauseIt)
     EXPECT_FALSE(head.isScanComplete());
 
     // Paused, the next press goes straight to the confirmation.
-    host->recoverButton()->click();
+    host->RecoveryButton()->click();
     EXPECT_EQ(dialogs->asked, 2);
     EXPECT_EQ(dialogs->confirms, 2);
 }
 
 // The window closed while the scan runs: the scan ends with it, before its delegate is gone.
-TEST_F(WizardEndToEnd, ClosingTheWindowDuringAScanEndsTheScan)
+TEST_F(MainWindowEndToEnd, ClosingTheWindowDuringAScanEndsTheScan)
 {
     const std::string small = testsupport::unpackImage("deepscan");
     if (small.empty())
@@ -354,8 +349,8 @@ TEST_F(WizardEndToEnd, ClosingTheWindowDuringAScanEndsTheScan)
     std::filesystem::resize_file(big, 4ull << 30);
     ASSERT_TRUE(attach("deepscan", "velmore2eclose", "Disk", big));
     chooseTheDisk();
-    host->Next();
-    host->Scan();
+    host->NextButtonEvent();
+    host->NextButtonEvent();
     ASSERT_TRUE(pumpUntil([&] { return host->head()->core().getScanCurrentPost() > 0; }));
     EXPECT_FALSE(host->head()->core().isScanComplete());
     host->head()->core().Pause();
@@ -368,7 +363,7 @@ TEST_F(WizardEndToEnd, ClosingTheWindowDuringAScanEndsTheScan)
 
 // The deleted-file scan of a volume image through the wizard, every file of the path tree
 // recovered; the deleted files that are whole on the image come back byte for byte.
-void WizardEndToEnd::deletedFileRun(const std::string& image)
+void MainWindowEndToEnd::deletedFileRun(const std::string& image)
 {
     if (!attach(image, "velmore2e" + image, ""))
         GTEST_SKIP() << image << " is not in testdata/images";
@@ -377,12 +372,12 @@ void WizardEndToEnd::deletedFileRun(const std::string& image)
     scanAndRecoverDeletedFiles(image);
 }
 
-void WizardEndToEnd::scanAndRecoverDeletedFiles(const std::string& image)
+void MainWindowEndToEnd::scanAndRecoverDeletedFiles(const std::string& image)
 {
-    host->Next();
-    ASSERT_EQ(host->step(), WizardHost::ScanModeStep);
+    host->NextButtonEvent();
+    ASSERT_EQ(host->e_HomeType(), ViewController::DiskScanMode);
     ASSERT_EQ(host->scanModeStep()->getScanMode(), 0);
-    host->Next();
+    host->NextButtonEvent();
     const size_t selected = scanAndSelectAll(ResultPageState::PathTree);
     ASSERT_GT(selected, 0u);
 
@@ -402,12 +397,12 @@ void WizardEndToEnd::scanAndRecoverDeletedFiles(const std::string& image)
     EXPECT_GT(intact, 0u);
 }
 
-TEST_F(WizardEndToEnd, DeletedFileScanOfAFat32VolumeRecoversTheDeletedFiles)
+TEST_F(MainWindowEndToEnd, DeletedFileScanOfAFat32VolumeRecoversTheDeletedFiles)
 {
     deletedFileRun("fat32_basic");
 }
 
-TEST_F(WizardEndToEnd, DeletedFileScanOfAnNtfsVolumeRecoversTheDeletedFiles)
+TEST_F(MainWindowEndToEnd, DeletedFileScanOfAnNtfsVolumeRecoversTheDeletedFiles)
 {
     deletedFileRun("ntfs_basic");
 }
@@ -415,7 +410,7 @@ TEST_F(WizardEndToEnd, DeletedFileScanOfAnNtfsVolumeRecoversTheDeletedFiles)
 // A partition image attached to a loop device as the README says, found by disk detection on this
 // machine: it is listed as the volume it holds, offered that volume's scans, and a deleted-file
 // scan of it gives back its deleted files.
-TEST_F(WizardEndToEnd, LoopAttachedPartitionImagesAreVolumesWhoseFilesComeBack)
+TEST_F(MainWindowEndToEnd, LoopAttachedPartitionImagesAreVolumesWhoseFilesComeBack)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "attaching a loop device needs root";
@@ -452,10 +447,10 @@ TEST_F(WizardEndToEnd, LoopAttachedPartitionImagesAreVolumesWhoseFilesComeBack)
             EXPECT_EQ(listed->parent(), nullptr) << "a row of its own";
             EXPECT_EQ(listed->text(1).toStdString(), row.typeText);
             EXPECT_TRUE(host->diskStep()->showsScanModeSlot());
-            host->Next();
-            ASSERT_EQ(host->step(), WizardHost::ScanModeStep);
+            host->NextButtonEvent();
+            ASSERT_EQ(host->e_HomeType(), ViewController::DiskScanMode);
             EXPECT_EQ(host->scanModeStep()->offeredModes(), (std::vector<int64_t>{0, 1, 2}));
-            host->Back(); // the disk step lists the disks anew when it is shown again
+            host->BackHomeButtonEvent(); // the disk step lists the disks anew when it is shown again
             ASSERT_NE(chooseTheDisk(disk), nullptr);
             scanAndRecoverDeletedFiles(row.image);
             host->head()->core().StopConfirmed();
@@ -465,76 +460,76 @@ TEST_F(WizardEndToEnd, LoopAttachedPartitionImagesAreVolumesWhoseFilesComeBack)
     }
 }
 
-TEST_F(WizardEndToEnd, TheSwitchTurnsADeletedFileScanIntoADeepScan)
+TEST_F(MainWindowEndToEnd, TheSwitchTurnsADeletedFileScanIntoADeepScan)
 {
     if (!attach("fat32_basic", "velmore2eswitch", ""))
         GTEST_SKIP() << "fat32_basic is not in testdata/images";
     chooseTheDisk();
-    host->Next();
-    host->Next();
+    host->NextButtonEvent();
+    host->NextButtonEvent();
     ASSERT_GT(scanAndSelectAll(ResultPageState::PathTree), 0u);
     NSViewControllerRecovery* page = host->resultPage();
     ASSERT_TRUE(page->SwitchDeepScanButton()->isVisible());
     page->SwitchDeepScanButton()->click();
-    EXPECT_FALSE(host->backButton()->isEnabled());
+    EXPECT_FALSE(host->BackHomeButton()->isEnabled());
     EXPECT_EQ(host->head()->core().ScanMode(), 1);
     EXPECT_EQ(page->state().scanMode(), 1);
     // Nothing the deleted-file scan found stays selected.
     EXPECT_EQ(page->state().selection().size(), 0u);
     EXPECT_FALSE(page->SwitchDeepScanButton()->isVisible());
     EXPECT_FALSE(page->PathButton()->isVisible());
-    ASSERT_TRUE(pumpUntil([&] { return host->head()->core().isScanComplete() && host->backButton()->isEnabled(); }));
+    ASSERT_TRUE(pumpUntil([&] { return host->head()->core().isScanComplete() && host->BackHomeButton()->isEnabled(); }));
     EXPECT_EQ(page->state().tree(ResultPageState::PathTree), nullptr);
     // The medium holds no file a signature knows: the deep scan finds nothing, and the recover
     // button says so.
-    host->recoverButton()->click();
+    host->RecoveryButton()->click();
     EXPECT_EQ(dialogs->finishes, 0);
     int alerts = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == "HostAlert" && w->isVisible())
+        if (w->objectName() == "SelectRecoverFile" && w->isVisible())
             ++alerts;
     EXPECT_EQ(alerts, 1);
 }
 
 // A finished scan saved from the result step, then loaded from the disk step: the result step
 // shows the same files as a finished scan.
-TEST_F(WizardEndToEnd, ASavedScanIsLoadedBackOntoTheResultStep)
+TEST_F(MainWindowEndToEnd, ASavedScanIsLoadedBackOntoTheResultStep)
 {
     if (!attach("ntfs_basic", "velmore2esave", ""))
         GTEST_SKIP() << "ntfs_basic is not in testdata/images";
     chooseTheDisk();
-    host->Next();
-    host->Next();
+    host->NextButtonEvent();
+    host->NextButtonEvent();
     const size_t found = scanAndSelectAll(ResultPageState::PathTree);
     ASSERT_GT(found, 0u);
-    EXPECT_EQ(host->saveScanButton()->text().toStdString(), "Save Scan");
+    EXPECT_EQ(host->SaveScanButton()->text().toStdString(), "Save Scan");
     const auto record = saveTheScan();
     ASSERT_TRUE(record);
     EXPECT_EQ(record->ScanData.size(), found);
     EXPECT_EQ(record->DiskInfo.at("ScanCurrentPost"), "0");
     EXPECT_EQ(savePanel->asked, 0);
 
-    host->Back();
-    ASSERT_EQ(host->step(), WizardHost::DiskStep);
-    EXPECT_EQ(host->saveScanButton()->text().toStdString(), "Load Scan");
-    host->saveScanButton()->click();
-    EXPECT_FALSE(host->saveScanButton()->isEnabled());
+    host->BackHomeButtonEvent();
+    ASSERT_EQ(host->e_HomeType(), ViewController::SelectDisk);
+    EXPECT_EQ(host->SaveScanButton()->text().toStdString(), "Load Scan");
+    host->SaveScanButton()->click();
+    EXPECT_FALSE(host->SaveScanButton()->isEnabled());
     notes->waitUntilEnded();
-    EXPECT_TRUE(host->saveScanButton()->isEnabled());
-    ASSERT_EQ(host->step(), WizardHost::ScanStep);
+    EXPECT_TRUE(host->SaveScanButton()->isEnabled());
+    ASSERT_EQ(host->e_HomeType(), ViewController::Recovery);
     NSViewControllerRecovery* page = host->resultPage();
     EXPECT_EQ(page->state().scanMode(), 0);
     EXPECT_EQ(page->state().treeMode(), ResultPageState::PathTree);
     EXPECT_EQ(page->state().allFiles().size(), found);
     EXPECT_TRUE(host->head()->core().isScanComplete());
-    EXPECT_TRUE(host->backButton()->isEnabled());
+    EXPECT_TRUE(host->BackHomeButton()->isEnabled());
     EXPECT_EQ(host->chosenDisk(), table.disk);
 }
 
 // A deep scan saved while it runs, over a medium with the pictures at its start and again near
 // its end: loaded again, the scan goes on from the saved position, finds the second set and
 // lists none of the first set twice.
-TEST_F(WizardEndToEnd, AContinuedDeepScanGoesOnFromTheSavedPosition)
+TEST_F(MainWindowEndToEnd, AContinuedDeepScanGoesOnFromTheSavedPosition)
 {
     const std::string small = testsupport::unpackImage("deepscan");
     if (small.empty())
@@ -554,8 +549,8 @@ TEST_F(WizardEndToEnd, AContinuedDeepScanGoesOnFromTheSavedPosition)
     ASSERT_TRUE(attach("deepscan", "velmore2eresume", "Disk", big));
     const size_t perCopy = testsupport::readManifest("deepscan").size();
     chooseTheDisk();
-    host->Next();
-    host->Scan();
+    host->NextButtonEvent();
+    host->NextButtonEvent();
     RecoveryHeadController& head = host->head()->core();
     ASSERT_TRUE(pumpUntil([&] { return head.isScanComplete() || head.getScanResumePost() > 0; }));
     const auto record = saveTheScan();
@@ -566,15 +561,15 @@ TEST_F(WizardEndToEnd, AContinuedDeepScanGoesOnFromTheSavedPosition)
     EXPECT_EQ(savePanel->asked, 1);
     EXPECT_EQ(record->ScanData.size(), perCopy);
     head.StopConfirmed();
-    ASSERT_TRUE(pumpUntil([&] { return head.isScanComplete() && host->backButton()->isEnabled(); }));
+    ASSERT_TRUE(pumpUntil([&] { return head.isScanComplete() && host->BackHomeButton()->isEnabled(); }));
 
-    host->Back();
-    host->saveScanButton()->click();
+    host->BackHomeButtonEvent();
+    host->SaveScanButton()->click();
     notes->waitUntilEnded();
-    ASSERT_EQ(host->step(), WizardHost::ScanStep);
+    ASSERT_EQ(host->e_HomeType(), ViewController::Recovery);
     EXPECT_EQ(ScanManager::shareInstance().lScanCurrentoffset(), static_cast<int64_t>(position));
-    EXPECT_FALSE(host->backButton()->isEnabled());
-    ASSERT_TRUE(pumpUntil([&] { return head.isScanComplete() && host->backButton()->isEnabled(); }, 120000));
+    EXPECT_FALSE(host->BackHomeButton()->isEnabled());
+    ASSERT_TRUE(pumpUntil([&] { return head.isScanComplete() && host->BackHomeButton()->isEnabled(); }, 120000));
     const auto& tree = host->resultPage()->state().tree(ResultPageState::TypeTree);
     ASSERT_TRUE(tree);
     std::set<uint64_t> starts;
