@@ -12,6 +12,7 @@
 
 #include "App/AppInterfaceHooks.h"
 #include "App/NSLanguageText.h"
+#include "App/ResourcePaths.h"
 #include "App/shell/ViewController.h"
 #include "App/shell/tests/ShellTestApp.h"
 #include "Results/RecoveryCommand.h"
@@ -606,6 +607,41 @@ TEST_F(MainWindowSteps, TheInstanceIsKnownWhileItLives)
     EXPECT_EQ(ViewController::shareInstance(), vc.get());
     vc.reset();
     EXPECT_EQ(ViewController::shareInstance(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The main window's own pictures are drawn at build time in both appearances and both sizes;
+// the bar's two backgrounds are pictures of their own.
+TEST(MainWindowPictures, EveryPictureOfTheWindowIsDrawn)
+{
+    shellTestApp();
+    struct Picture {
+        const char* name;
+        QSize size;
+        bool hasDarkForm;
+    } pictures[] = {
+        {"NavigationBackground_white", {480, 92}, false}, {"NavigationBackground_black", {480, 92}, false},
+        {"v6-bottom_line", {10, 76}, true},               {"v6-service_bt", {24, 24}, true},
+        {"mobileRecovery_bt", {24, 24}, true},             {"logo", {48, 48}, true},
+        {"AppIcon", {256, 256}, true},
+    };
+    for (const Picture& p : pictures)
+        for (bool light : {true, false}) {
+            const std::string path = imagePath(p.name, light);
+            SCOPED_TRACE(path);
+            if (p.hasDarkForm)
+                EXPECT_EQ(path.find("_black.png") != std::string::npos, !light);
+            EXPECT_EQ(QImage(QString::fromStdString(path)).size(), p.size);
+            EXPECT_EQ(QImage(QString::fromStdString(path.substr(0, path.size() - 4) + "@2x.png")).size(), p.size * 2);
+        }
+    // The light bar is the program's blue, the dark one a dark grey.
+    const QColor light = QImage(QString::fromStdString(imagePath("NavigationBackground_white", true))).pixelColor(240, 46);
+    const QColor dark = QImage(QString::fromStdString(imagePath("NavigationBackground_black", true))).pixelColor(240, 46);
+    EXPECT_GT(light.blue(), 180);
+    EXPECT_LT(dark.lightness(), 70);
 }
 
 } // namespace
