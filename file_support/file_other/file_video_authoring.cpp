@@ -9,7 +9,7 @@ namespace {
 using namespace carve;
 
 // The end tag of the project's document element in UTF-16LE, and the line end after it.
-constexpr std::string_view kAxpFooter = "<\0/\0V\0F\0N\0G\0D\0o\0c\0u\0m\0e\0n\0t\0>\0\r\0\n\0"sv;
+constexpr std::string_view kAxpFooter = utf16le<"</VFNGDocument>\r\n">();
 static_assert(kAxpFooter.size() == 34);
 
 // The footer is searched from where it could end in the new bytes, never before the file.

@@ -13,24 +13,17 @@ bool ownFormat(const file_recovery& current, const format_hint& hint)
 
 // Magic Lantern: blocks of a four-character type and a size. A continuation file of a recording
 // begins with its header block like the first file, and its blocks are walked after it.
-int mlv_data_check(platform::ByteView buffer, file_recovery& rec)
+uint64_t mlvBlock(platform::ByteView block)
 {
-    const carve_walk w(buffer, rec);
-    uint64_t& pos = rec.expected_size;
-    while (w.visible(pos, 8)) {
-        const platform::ByteView block = w.at(pos);
-        for (int i = 0; i < 4; ++i) {
-            const uint8_t c = block.u8(i);
-            if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
-                return DATA_CHECK_STOP;
-        }
-        const uint32_t size = block.le32(4);
-        if (size < 16)
-            return DATA_CHECK_STOP;
-        pos += size;
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t c = block.u8(i);
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return 0;
     }
-    return DATA_CHECK_CONTINUE;
+    const uint32_t size = block.le32(4);
+    return size >= 16 ? size : 0;
 }
+constexpr data_check_t mlv_data_check = carve_record_walk<8, mlvBlock>;
 
 int header_check_mlv(const header_check_input& in, file_recovery& rec)
 {
@@ -116,19 +109,12 @@ constexpr carve_signature bvr_signatures[] = {
 };
 
 // Dahua: "DHAV" blocks that carry their own size.
-int dad_data_check(platform::ByteView buffer, file_recovery& rec)
+uint64_t dhavBlock(platform::ByteView block)
 {
-    const carve_walk w(buffer, rec);
-    uint64_t& pos = rec.expected_size;
-    while (w.visible(pos, 15)) {
-        const platform::ByteView block = w.at(pos);
-        const uint32_t size = block.le32(12);
-        if (!block.equals(0, "DHAV", 4) || size < 16)
-            return DATA_CHECK_STOP;
-        pos += size;
-    }
-    return DATA_CHECK_CONTINUE;
+    const uint32_t size = block.le32(12);
+    return block.equals(0, "DHAV", 4) && size >= 16 ? size : 0;
 }
+constexpr data_check_t dad_data_check = carve_record_walk<15, dhavBlock>;
 
 // A block inside the recording the last hit walked belongs to it.
 int header_check_dad(const header_check_input& in, file_recovery& rec)

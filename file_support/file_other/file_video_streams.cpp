@@ -89,18 +89,7 @@ uint64_t mpg_packet_length(platform::ByteView p)
 
 bool isPictureStart(platform::ByteView p) { return p.equals(0, "\0\0\x01\0", 4); }
 
-int mpg_data_check(platform::ByteView buffer, file_recovery& rec)
-{
-    const carve_walk w(buffer, rec);
-    uint64_t& pos = rec.expected_size;
-    while (w.visible(pos, kMpgLongestHeader)) {
-        const uint64_t length = mpg_packet_length(w.at(pos));
-        if (length == 0)
-            return DATA_CHECK_STOP;
-        pos += length;
-    }
-    return DATA_CHECK_CONTINUE;
-}
+constexpr data_check_t mpg_data_check = carve_record_walk<kMpgLongestHeader, mpg_packet_length>;
 
 // The units in the first bytes must all be known; an elementary stream's run ends at its first
 // picture, where its walk ends too.
@@ -187,29 +176,11 @@ constexpr carve_signature mpg_signatures[] = {
 constexpr uint64_t kTsPacket = 188;
 constexpr uint64_t kM2tsPacket = 192;
 
-int ts_data_check(platform::ByteView buffer, file_recovery& rec)
-{
-    const carve_walk w(buffer, rec);
-    uint64_t& pos = rec.expected_size;
-    while (w.visible(pos, 1)) {
-        if (w.at(pos).u8(0) != 0x47)
-            return DATA_CHECK_STOP;
-        pos += kTsPacket;
-    }
-    return DATA_CHECK_CONTINUE;
-}
-
-int m2ts_data_check(platform::ByteView buffer, file_recovery& rec)
-{
-    const carve_walk w(buffer, rec);
-    uint64_t& pos = rec.expected_size;
-    while (w.visible(pos, 5)) {
-        if (w.at(pos).u8(4) != 0x47)
-            return DATA_CHECK_STOP;
-        pos += kM2tsPacket;
-    }
-    return DATA_CHECK_CONTINUE;
-}
+// A packet begins with its sync byte, after the time stamp in the 192-byte form.
+uint64_t tsPacket(platform::ByteView p) { return p.u8(0) == 0x47 ? kTsPacket : 0; }
+uint64_t m2tsPacket(platform::ByteView p) { return p.u8(4) == 0x47 ? kM2tsPacket : 0; }
+constexpr data_check_t ts_data_check = carve_record_walk<1, tsPacket>;
+constexpr data_check_t m2ts_data_check = carve_record_walk<5, m2tsPacket>;
 
 // A packet boundary inside a stream the last hit walked belongs to that stream.
 int header_check_ts(const header_check_input& in, file_recovery& rec)
@@ -268,20 +239,13 @@ constexpr carve_signature ts_signatures[] = {
 constexpr uint64_t kDvFrame525 = 10 * 150 * 80;
 constexpr uint64_t kDvFrame625 = 12 * 150 * 80;
 
-bool dvFrameStart(platform::ByteView f) { return f.equals(0, "\x1F\x07\0", 3) && f.equals(5, "\x78\x78\x78", 3); }
-
 template <uint64_t Frame>
-int dv_data_check(platform::ByteView buffer, file_recovery& rec)
+uint64_t dvFrame(platform::ByteView f)
 {
-    const carve_walk w(buffer, rec);
-    uint64_t& pos = rec.expected_size;
-    while (w.visible(pos, 8)) {
-        if (!dvFrameStart(w.at(pos)))
-            return DATA_CHECK_STOP;
-        pos += Frame;
-    }
-    return DATA_CHECK_CONTINUE;
+    return f.equals(0, "\x1F\x07\0", 3) && f.equals(5, "\x78\x78\x78", 3) ? Frame : 0;
 }
+template <uint64_t Frame>
+constexpr data_check_t dv_data_check = carve_record_walk<8, dvFrame<Frame>>;
 
 int header_check_dv(const header_check_input& in, file_recovery& rec)
 {
@@ -459,9 +423,6 @@ constexpr carve_signature asf_signatures[] = {
 // MXF: the header partition names the footer partition; the file ends after the KLV packets that
 // follow it.
 
-// Past this the walk cannot reach the packet's end: the file ends before it.
-constexpr uint64_t kMxfFarthest = uint64_t(1) << 40;
-
 // A BER length at b: 1 to 8 following bytes after 81 to 88, else the byte itself (below 80).
 bool berLength(platform::ByteView b, uint64_t& fieldSize, uint64_t& length)
 {
@@ -481,20 +442,16 @@ bool berLength(platform::ByteView b, uint64_t& fieldSize, uint64_t& length)
     return true;
 }
 
-int mxf_data_check(platform::ByteView buffer, file_recovery& rec)
+// A KLV packet: its 16-byte key and BER length, then the value.
+uint64_t klvPacket(platform::ByteView klv)
 {
-    const carve_walk w(buffer, rec);
-    uint64_t& pos = rec.expected_size;
-    while (pos < kMxfFarthest && w.visible(pos, 16 + 9)) {
-        const platform::ByteView klv = w.at(pos);
-        uint64_t field, length;
-        if (!klv.equals(0, "\x06\x0E\x2B\x34", 4) || !berLength(klv.from(16), field, length) ||
-            length > kMxfFarthest)
-            return DATA_CHECK_STOP;
-        pos += 16 + field + length;
-    }
-    return pos < kMxfFarthest ? DATA_CHECK_CONTINUE : DATA_CHECK_STOP;
+    uint64_t field, length;
+    if (!klv.equals(0, "\x06\x0E\x2B\x34", 4) || !berLength(klv.from(16), field, length))
+        return 0;
+    uint64_t size;
+    return __builtin_add_overflow(16 + field, length, &size) ? UINT64_MAX : size;
 }
+constexpr data_check_t mxf_data_check = carve_record_walk<16 + 9, klvPacket>;
 
 int header_check_mxf(const header_check_input& in, file_recovery& rec)
 {

@@ -1,7 +1,8 @@
 // The signature modules for archives, compressed files, packages, parity volumes and OpenPGP data.
 #include <gtest/gtest.h>
 
-#include "ModuleBytes.h"
+#include "ModuleCases.h"
+
 
 namespace {
 

@@ -2,7 +2,8 @@
 // metadata.
 #include <gtest/gtest.h>
 
-#include "ModuleBytes.h"
+#include "ModuleCases.h"
+
 
 namespace {
 

@@ -9,13 +9,6 @@ namespace {
 using namespace moduletest;
 using namespace std::string_view_literals;
 
-Bytes bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
-Bytes padded(std::string_view s, size_t n, uint8_t v = 0)
-{
-    Bytes b = bytes(s);
-    padTo(b, n, v);
-    return b;
-}
 Bytes withByte(Bytes b, size_t at, uint8_t v)
 {
     b[at] = v;
@@ -31,7 +24,7 @@ Bytes pdf(std::string_view dictionary, size_t size, std::string_view before = ""
     s += "1 0 obj\n<< /Linearized 1 ";
     s += dictionary;
     s += " >>\nendobj\n";
-    Bytes b = bytes(s);
+    Bytes b = bytesOf(s);
     padTo(b, size, ' ');
     return b;
 }
@@ -46,12 +39,12 @@ Bytes postscript(std::string_view header, size_t body, std::string_view end = "%
     if (s.size() < body)
         s += std::string(body - s.size() - 1, ' ') + "\n";
     s += end;
-    return bytes(s);
+    return bytesOf(s);
 }
 
 Bytes wordPerfect(uint8_t type, uint8_t major, uint8_t minor, uint32_t pointer, uint32_t size)
 {
-    Bytes b = bytes("\xFFWPC"sv);
+    Bytes b = bytesOf("\xFFWPC"sv);
     le32(b, pointer);
     put(b, {1, type, major, minor});
     padTo(b, 20, 0);
@@ -87,7 +80,7 @@ Bytes trueType(unsigned n, uint32_t end)
 
 Bytes woff(uint32_t length, uint32_t metaOffset = 0, uint32_t metaLength = 0)
 {
-    Bytes b = bytes("wOFF\0\x01\0\0"sv);
+    Bytes b = bytesOf("wOFF\0\x01\0\0"sv);
     be32(b, length);
     be16(b, 3);
     be16(b, 0);
@@ -139,24 +132,24 @@ TEST(DocumentModules, CaseTable)
         {"type 2C version 5", wordPerfect(0x2C, 5, 0, 0x200, 0), nullptr},
         {"a pointer below 20", wordPerfect(0x0A, 0, 0, 16, 0), nullptr},
         // Other documents and e-books, recognised without a size.
-        {"Lotus 1-2-3", padded("\0\0\x02\0\x04\x04\x06\0\x08\0"sv, 200), &file_hint_wks, "wks", 0, 0},
-        {"Lotus 1-2-3 release 4", padded("\0\0\x1A\0\x02\x10\x04\0"sv, 200), &file_hint_wks, "wk4", 0, 0},
+        {"Lotus 1-2-3", padded("\0\0\x02\0\x04\x04\x06\0\x08\0"sv, 200, 0), &file_hint_wks, "wks", 0, 0},
+        {"Lotus 1-2-3 release 4", padded("\0\0\x1A\0\x02\x10\x04\0"sv, 200, 0), &file_hint_wks, "wk4", 0, 0},
         {"AppleWorks", [] {
-             Bytes b = padded("\x06\x07\xE1\0BOBO\x06\x07\xE1\0"sv, 20);
+             Bytes b = padded("\x06\x07\xE1\0BOBO\x06\x07\xE1\0"sv, 20, 0);
              be16(b, 1);
              padTo(b, 300, 7);
              return b;
          }(), &file_hint_cwk, "cwk", 0, 0},
         {"AppleWorks with a nonzero reserved byte", [] {
-             Bytes b = padded("\x06\x07\xE1\0BOBO\x06\x07\xE1\0\0\0\x01"sv, 20);
+             Bytes b = padded("\x06\x07\xE1\0BOBO\x06\x07\xE1\0\0\0\x01"sv, 20, 0);
              be16(b, 1);
              padTo(b, 300, 7);
              return b;
          }(), nullptr},
         {"Gobe", padded("GOBE SCOTT/01/02DOC!"sv, 300, 0xEE), &file_hint_gp2, "gp2", 0, 0},
-        {"NJStar", padded("\x04NJ\x0F\0\0NJStar"sv, 300), &file_hint_njx, "njx", 0, 0},
+        {"NJStar", padded("\x04NJ\x0F\0\0NJStar"sv, 300, 0), &file_hint_njx, "njx", 0, 0},
         {"Papyrus", padded("PAP1\x80\x81"sv, 300, 0xEE), &file_hint_pap, "pap", 0, 0},
-        {"TeX DVI", padded("\xF7\x02\x01\x83\x92\xC0\x1C\x3B\0\0\0\0\0\0\x1B TeX output"sv, 600),
+        {"TeX DVI", padded("\xF7\x02\x01\x83\x92\xC0\x1C\x3B\0\0\0\0\0\0\x1B TeX output"sv, 600, 0),
          &file_hint_dvi, "dvi", 0, 0},
         {"Mobipocket at offset 60", [] {
              Bytes b = padded("\x80\x81"sv, 60, 0xEE);
@@ -164,7 +157,7 @@ TEST(DocumentModules, CaseTable)
              padTo(b, 400, 0);
              return b;
          }(), &file_hint_mobi, "mobi", 0, 0},
-        {"ITOL/ITLS", padded("ITOLITLS\x01\0\0\0"sv, 300), &file_hint_lit, "lit", 0, 0},
+        {"ITOL/ITLS", padded("ITOLITLS\x01\0\0\0"sv, 300, 0), &file_hint_lit, "lit", 0, 0},
         {"APA Style Helper", [] {
              Bytes b = padded("\xFE\xFF"sv, 8, 0);
              text(b, "com.apa.Document");
@@ -220,23 +213,6 @@ TEST(DocumentModules, CaseTable)
         {"WOFF whose metadata starts in its header", woff(6000, 40, 10), nullptr},
         {"FontLab", padded("\x1AWLF10\x03\0"sv, 300, 1), &file_hint_vfb, "vfb", 0, 0},
     });
-}
-
-// A medium holding the files one after another on 512-byte boundaries.
-struct Laid {
-    Bytes image;
-    std::vector<int64_t> at;
-};
-Laid lay(std::initializer_list<Bytes> files)
-{
-    Laid l;
-    l.image.assign(kLead, 0);
-    for (const Bytes& f : files) {
-        l.at.push_back(static_cast<int64_t>(l.image.size()));
-        l.image.insert(l.image.end(), f.begin(), f.end());
-        l.image.resize((l.image.size() + 511) / 512 * 512 + 4096, 0);
-    }
-    return l;
 }
 
 TEST(DocumentModules, ASecondPrintShopHeaderInsideTheFirstIsRefused)

@@ -71,28 +71,34 @@ inline void atNumber(Bytes& b, size_t offset, void (*builder)(Bytes&, uint32_t),
 }
 inline void atLe32(Bytes& b, size_t offset, uint32_t v) { atNumber(b, offset, le32, v); }
 inline void atBe32(Bytes& b, size_t offset, uint32_t v) { atNumber(b, offset, be32, v); }
+inline void atBe16(Bytes& b, size_t offset, uint32_t v) { atNumber(b, offset, be16, v); }
 inline void atBe64(Bytes& b, size_t offset, uint64_t v)
 {
     atBe32(b, offset, static_cast<uint32_t>(v >> 32));
     atBe32(b, offset + 4, static_cast<uint32_t>(v));
 }
+// A sample committed gzip'd, uncompressed.
+inline Bytes gzSample(const std::string& name)
+{
+    const std::string path = testsupport::testdataDir() + "/signature_samples/" + name;
+    gzFile f = gzopen(path.c_str(), "rb");
+    EXPECT_TRUE(f) << name;
+    Bytes out;
+    if (!f)
+        return out;
+    uint8_t chunk[65536];
+    for (int n; (n = gzread(f, chunk, sizeof chunk)) > 0;)
+        out.insert(out.end(), chunk, chunk + n);
+    gzclose(f);
+    return out;
+}
 // A committed sample (testdata/signature_samples, made by the make_signature_samples scripts);
 // a name ending in ".gz" is read uncompressed.
 inline Bytes sample(const std::string& name)
 {
-    const std::string path = testsupport::testdataDir() + "/signature_samples/" + name;
-    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0) {
-        gzFile f = gzopen(path.c_str(), "rb");
-        EXPECT_TRUE(f) << name;
-        Bytes out;
-        uint8_t chunk[65536];
-        for (int n; f && (n = gzread(f, chunk, sizeof chunk)) > 0;)
-            out.insert(out.end(), chunk, chunk + n);
-        if (f)
-            gzclose(f);
-        return out;
-    }
-    std::ifstream in(path, std::ios::binary);
+    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0)
+        return gzSample(name);
+    std::ifstream in(testsupport::testdataDir() + "/signature_samples/" + name, std::ios::binary);
     EXPECT_TRUE(in.good()) << name;
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -156,6 +162,24 @@ struct ModuleCase {
 
 // Bytes before each file on the test media, so walks see bytes before the hit.
 constexpr size_t kLead = 4096;
+
+// A medium's bytes holding the files one after another on 512-byte boundaries (each followed by
+// at least 4096 zeros), and the offset of each.
+struct Laid {
+    Bytes image;
+    std::vector<int64_t> at;
+};
+inline Laid lay(std::initializer_list<Bytes> files)
+{
+    Laid l;
+    l.image.assign(kLead, 0);
+    for (const Bytes& f : files) {
+        l.at.push_back(static_cast<int64_t>(l.image.size()));
+        l.image.insert(l.image.end(), f.begin(), f.end());
+        l.image.resize((l.image.size() + 511) / 512 * 512 + 4096, 0);
+    }
+    return l;
+}
 
 // Runs every row: the index on the file followed by zeros, the adapter on a medium with the file
 // followed by zeros and on one that ends with the file, and every header check (and the data

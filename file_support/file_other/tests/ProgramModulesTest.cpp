@@ -2,7 +2,8 @@
 // files of devices.
 #include <gtest/gtest.h>
 
-#include "ModuleBytes.h"
+#include "ModuleCases.h"
+
 
 namespace {
 

@@ -9,7 +9,6 @@ namespace {
 using namespace moduletest;
 using namespace std::string_view_literals;
 
-Bytes bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 // Lines of prose after the given start, up to n bytes, ending with a line end.
 Bytes prose(std::string_view start, size_t n)
@@ -21,7 +20,7 @@ Bytes prose(std::string_view start, size_t n)
         s += std::string(kWords[i % std::size(kWords)]) + ((i % 9 == 8) ? ".\n" : " ");
     s.resize(n - 1);
     s += '\n';
-    return bytes(s);
+    return bytesOf(s);
 }
 Bytes cat(Bytes a, const Bytes& b)
 {
@@ -33,7 +32,7 @@ Bytes repeated(std::string_view line, size_t times)
     std::string s;
     for (size_t i = 0; i < times; ++i)
         s += line;
-    return bytes(s);
+    return bytesOf(s);
 }
 // An HTML page whose closing tag (in the given case) starts at `at`, then a line end.
 Bytes page(size_t tagAt, std::string_view tag = "</html>")
@@ -52,7 +51,7 @@ TEST(TextModules, CaseTable)
     const Bytes table = sample("text/files.csv");
     const Bytes web = sample("text/page.html");
     const Bytes source = sample("text/scan.c");
-    const Bytes fortran = cat(bytes("c     count the sectors\n"sv),
+    const Bytes fortran = cat(bytesOf("c     count the sectors\n"sv),
                               repeated("      integer n\n      n = n + 1\n", 12));
     runCases({
         {"prose across a step", notes, &file_hint_txt, "txt", 0, notes.size()},
@@ -62,12 +61,12 @@ TEST(TextModules, CaseTable)
         {"a web page ends with its closing tag and line end", web, &file_hint_txt, "html", 0, web.size()},
         {"a C source", source, &file_hint_txt, "c", 0, source.size()},
         // Mail exports, fixed prefixes and interpreter lines.
-        {"a mail export", cat(bytes("0123\nReturn-Path: <a@b.example>\n"sv), prose("", 400)), &file_hint_txt, "emlx",
+        {"a mail export", cat(bytesOf("0123\nReturn-Path: <a@b.example>\n"sv), prose("", 400)), &file_hint_txt, "emlx",
          128, 0},
-        {"a mail export without a length", cat(bytes("\nReceived: from host\n"sv), prose("", 400)), &file_hint_txt,
+        {"a mail export without a length", cat(bytesOf("\nReceived: from host\n"sv), prose("", 400)), &file_hint_txt,
          "emlx", 1, 0},
         {"@ECHO OFF", prose("@ECHO OFF\r\ncopy a b\r\n", 600), &file_hint_txt, "bat", 0, 600},
-        {"@echo off and a zero byte", cat(bytes("@echo off"sv), Bytes(300, 0)), nullptr},
+        {"@echo off and a zero byte", cat(bytesOf("@echo off"sv), Bytes(300, 0)), nullptr},
         {"an ASP page", prose("<%@ LANGUAGE=\"VBScript\" %>\n", 700), &file_hint_txt, "asp", 0, 700},
         {"a Visual Basic form", prose("VERSION 4.00\r\nBegin VB.Form Form1\r\n", 700), &file_hint_txt, "vb", 0, 700},
         {"a vCard", prose("BEGIN:VCARD\nVERSION:3.0\n", 300), &file_hint_txt, "vcf", 0, 300},
@@ -77,7 +76,7 @@ TEST(TextModules, CaseTable)
         // The generic path.
         {"rem", prose("rem copies the files\n", 500), &file_hint_txt, "bat", 0, 500},
         {"an LDIF entry", prose("dn: cn=disk,dc=example\n", 500), &file_hint_txt, "ldif", 0, 500},
-        {"nine text bytes and a zero byte", cat(bytes("abcdefgh\n"sv), Bytes(300, 0)), nullptr},
+        {"nine text bytes and a zero byte", cat(bytesOf("abcdefgh\n"sv), Bytes(300, 0)), nullptr},
         {"256 text bytes without a line end", repeated("abcdefghijklmnop", 20), nullptr},
         {"an autorun section in any case", prose("x\n[AutoRun]\nopen=setup.exe\n", 400), &file_hint_txt, "inf", 0,
          400},
@@ -98,7 +97,7 @@ TEST(TextModules, CaseTable)
         {"a C header", prose("/* sizes of the volume */\n", 400), &file_hint_txt, "h", 0, 400},
         {"JSON", prose("{\"files\": [1, 2, 3],\n", 400), &file_hint_txt, "json", 0, 400},
         {"one character repeated", repeated(std::string(63, 'a') + "\n", 10), nullptr},
-        {"fewer than 100 text bytes", cat(bytes("a short note\nof two lines\n"sv), Bytes(300, 0)), nullptr},
+        {"fewer than 100 text bytes", cat(bytesOf("a short note\nof two lines\n"sv), Bytes(300, 0)), nullptr},
         {"a paragraph tag makes text a web page", prose("Found files:<p>\n", 600), &file_hint_txt, "html", 0, 600},
         {"a line break tag makes text a web page", prose("Found files:<br>\n", 600), &file_hint_txt, "html", 0, 600},
         // Characters.
@@ -106,8 +105,8 @@ TEST(TextModules, CaseTable)
         {"a right quotation mark folds to an apostrophe", prose("the disk\xE2\x80\x99s sectors\n", 500),
          &file_hint_txt, "txt", 0, 500},
         {"a left quotation mark ends the sample",
-         cat(bytes("the disk\n\xE2\x80\x98quoted\xE2\x80\x99\n"sv), prose("", 400)), nullptr},
-        {"a first byte that cannot begin a text", cat(bytes("\x01"sv), prose("", 400)), nullptr},
+         cat(bytesOf("the disk\n\xE2\x80\x98quoted\xE2\x80\x99\n"sv), prose("", 400)), nullptr},
+        {"a first byte that cannot begin a text", cat(bytesOf("\x01"sv), prose("", 400)), nullptr},
         // Walks.
         {"a closing tag in capitals split across the step", page(4093, "</HTML>"), &file_hint_txt, "html", 0,
          4093 + 7 + 1},
@@ -136,7 +135,7 @@ TEST(TextModules, EveryTextByteAndFiveUtf8LeadsAreRegistered)
 TEST(TextModules, InsideAFileOnlyTheFixedTestsAccept)
 {
     // A compiled help file of 12000 bytes holding a plain text and a batch file.
-    Bytes chm = bytes("ITSF\x03\0\0\0\x60\0\0\0\x01\0\0\0"sv);
+    Bytes chm = bytesOf("ITSF\x03\0\0\0\x60\0\0\0\x01\0\0\0"sv);
     padTo(chm, 104, 0);
     le32(chm, 12000);
     padTo(chm, 4096, 0x01);
@@ -146,16 +145,14 @@ TEST(TextModules, InsideAFileOnlyTheFixedTestsAccept)
     const Bytes batch = prose("@echo off\n", 1000);
     chm.insert(chm.end(), batch.begin(), batch.end());
     padTo(chm, 12000, 0x01);
-    Bytes image(kLead, 0);
-    image.insert(image.end(), chm.begin(), chm.end());
-    image.resize(image.size() + 8192, 0);
-    Medium m(image);
+    const Laid l = lay({chm});
+    Medium m(l.image);
     CFileOtherSupport::Init();
-    EXPECT_EQ(analyseAt(m, kLead).size, 12000);
-    const Hit text = analyseAt(m, kLead + 4096);
+    EXPECT_EQ(analyseAt(m, l.at[0]).size, 12000);
+    const Hit text = analyseAt(m, l.at[0] + 4096);
     EXPECT_TRUE(text.header);
     EXPECT_FALSE(text.reported);
-    const Hit bat = analyseAt(m, kLead + 8192);
+    const Hit bat = analyseAt(m, l.at[0] + 8192);
     EXPECT_TRUE(bat.reported);
     EXPECT_EQ(bat.extension, "bat");
     EXPECT_EQ(bat.size, 1000);

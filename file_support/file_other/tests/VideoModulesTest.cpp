@@ -9,7 +9,6 @@ namespace {
 using namespace moduletest;
 using namespace std::string_view_literals;
 
-Bytes bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
 Bytes join(std::initializer_list<Bytes> parts)
 {
     Bytes out;
@@ -136,7 +135,7 @@ Bytes m2tsStream(size_t n, std::string_view at215 = {}, std::string_view at232 =
 // Flash video: the header, then tags of the given data sizes; a stream id ends the file.
 Bytes flv(std::initializer_list<uint32_t> sizes, bool wrongPrevious = false, bool streamIdTag = false)
 {
-    Bytes b = bytes("FLV\x01\x01\0\0\0\x09"sv);
+    Bytes b = bytesOf("FLV\x01\x01\0\0\0\x09"sv);
     uint32_t previous = 0;
     for (uint32_t size : sizes) {
         be32(b, wrongPrevious && previous ? previous + 1 : previous);
@@ -171,7 +170,7 @@ Bytes ebml(std::string_view docType, uint64_t segment, bool unknown = false)
 constexpr std::string_view kAsfHeader = "\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C"sv;
 Bytes asfObject(std::string_view guid, size_t size, uint64_t field24 = 0, std::string_view at24 = {})
 {
-    Bytes b = bytes(guid);
+    Bytes b = bytesOf(guid);
     le64(b, size);
     padTo(b, size);
     if (!at24.empty())
@@ -186,7 +185,7 @@ Bytes asf(uint64_t fileSize, std::initializer_list<Bytes> objects, uint32_t coun
     Bytes body;
     for (const Bytes& o : objects)
         body.insert(body.end(), o.begin(), o.end());
-    Bytes b = bytes(kAsfHeader);
+    Bytes b = bytesOf(kAsfHeader);
     le64(b, 30 + body.size());
     le32(b, count ? count : static_cast<uint32_t>(objects.size()));
     put(b, {1, 2});
@@ -249,7 +248,7 @@ Bytes dvFrames(const Bytes& sample, int apt)
 
 Bytes wtv(uint32_t pages)
 {
-    Bytes b = bytes("\xB7\xD8\x00\x20\x37\x49\xDA\x11\xA6\x4E\x00\x07\xE9\x5E\xAD\x8D"sv);
+    Bytes b = bytesOf("\xB7\xD8\x00\x20\x37\x49\xDA\x11\xA6\x4E\x00\x07\xE9\x5E\xAD\x8D"sv);
     atLe32(b, 92, pages);
     padTo(b, uint64_t(pages) * 4096, 0x3C);
     return b;
@@ -258,7 +257,7 @@ Bytes wtv(uint32_t pages)
 // Magic Lantern: the header block (size 52), then blocks of the given sizes.
 Bytes mlv(uint16_t number, uint16_t count, std::initializer_list<uint32_t> blocks)
 {
-    Bytes b = bytes("MLVI"sv);
+    Bytes b = bytesOf("MLVI"sv);
     le32(b, 52);
     padTo(b, 24, 0x20);
     le16(b, number);
@@ -476,7 +475,7 @@ TEST(VideoModules, CaseTable)
         {"Windows Media Center recording", wtv(3), &file_hint_wtv, "wtv", 3 * 4096, 3 * 4096},
         {"Media Center recording of no pages", wtv(0), nullptr},
         {"TiVo recording", [] {
-             Bytes b = bytes("TiVo\0\x04\0"sv);
+             Bytes b = bytesOf("TiVo\0\x04\0"sv);
              at(b, 28, "<?xml version");
              padTo(b, 4000, 0x20);
              return b;
@@ -495,14 +494,14 @@ TEST(VideoModules, CaseTable)
              return b;
          }(), &file_hint_r3d, "r3d", 0, 0},
         {"ARRI raw", [] {
-             Bytes b = bytes("ARRI\x12\x34\x56\x78\0\x10\0\0"sv);
+             Bytes b = bytesOf("ARRI\x12\x34\x56\x78\0\x10\0\0"sv);
              for (size_t o : {12, 20, 24})
                  atLe32(b, o, 7);
              padTo(b, 5000, 2);
              return b;
          }(), &file_hint_ari, "ari", 0, 0},
         {"ARRI raw without its sizes", [] {
-             Bytes b = bytes("ARRI\x12\x34\x56\x78\0\x10\0\0"sv);
+             Bytes b = bytesOf("ARRI\x12\x34\x56\x78\0\x10\0\0"sv);
              padTo(b, 5000, 0);
              return b;
          }(), nullptr},
@@ -510,53 +509,36 @@ TEST(VideoModules, CaseTable)
         {"Dahua blocks", dhav({3000, 2000, 16}), &file_hint_dad, "dad", 0, 5016},
         {"Dahua block below 16 bytes", dhav({15}), nullptr},
         {"RT60 recording", [] {
-             Bytes b = bytes("RT60\0\0\0\0XVID"sv);
+             Bytes b = bytesOf("RT60\0\0\0\0XVID"sv);
              padTo(b, 900, 3);
              return b;
          }(), &file_hint_dvr, "dvr", 0, 0},
         {"DVD video manager", [] {
-             Bytes b = bytes("DVDVIDEO-VMG"sv);
+             Bytes b = bytesOf("DVDVIDEO-VMG"sv);
              atBe32(b, 28, 2);
              padTo(b, 6144, 0);
              return b;
          }(), &file_hint_ifo, "ifo", 6144, 6144},
         {"Roxio Creator", [] {
-             Bytes b = bytes("\xDA\xDA\xFE\xFE\0\x06\x1C\x04\0\x04\0\0"sv);
+             Bytes b = bytesOf("\xDA\xDA\xFE\xFE\0\x06\x1C\x04\0\x04\0\0"sv);
              le64(b, 5000);
              padTo(b, 5020, 9);
              return b;
          }(), &file_hint_gi, "gi", 5020, 5020},
         {"Vegas project", [] {
-             Bytes b = bytes("riff.\x2C\xF2\x11"sv);
+             Bytes b = bytesOf("riff.\x2C\xF2\x11"sv);
              atLe32(b, 16, 7000);
              padTo(b, 7000, 1);
              return b;
          }(), &file_hint_veg, "veg", 7000, 7000},
-        {"Vegas project of 19 bytes", withField(bytes("riff.\x2C\xF2\x11\0\0\0\0\0\0\0\0\0\0\0\0"sv), 16, 19, false),
+        {"Vegas project of 19 bytes", withField(bytesOf("riff.\x2C\xF2\x11\0\0\0\0\0\0\0\0\0\0\0\0"sv), 16, 19, false),
          nullptr},
         {"Pinnacle Studio project across a step", axp(3000), &file_hint_axp, "axp", 0, 2 + 2 * (55 + 3000 + 17)},
-        {"AVCHD index", join({bytes("INDX0100"sv), Bytes(100, 0)}), &file_hint_bdm, "bdm", 0, 0},
-        {"AVCHD movie object", join({bytes("MOBJ0100"sv), Bytes(100, 0)}), &file_hint_bdm, "bdm", 0, 0},
-        {"AVCHD clip information", join({bytes("HDMV0100"sv), Bytes(100, 0)}), &file_hint_cpi, "cpi", 0, 0},
-        {"AVCHD playlist", join({bytes("MPLS0100"sv), Bytes(100, 0)}), &file_hint_mpl, "mpl", 0, 0},
+        {"AVCHD index", join({bytesOf("INDX0100"sv), Bytes(100, 0)}), &file_hint_bdm, "bdm", 0, 0},
+        {"AVCHD movie object", join({bytesOf("MOBJ0100"sv), Bytes(100, 0)}), &file_hint_bdm, "bdm", 0, 0},
+        {"AVCHD clip information", join({bytesOf("HDMV0100"sv), Bytes(100, 0)}), &file_hint_cpi, "cpi", 0, 0},
+        {"AVCHD playlist", join({bytesOf("MPLS0100"sv), Bytes(100, 0)}), &file_hint_mpl, "mpl", 0, 0},
     });
-}
-
-// A medium holding the files one after another on 512-byte boundaries; answers their offsets.
-struct Laid {
-    Bytes image;
-    std::vector<int64_t> at;
-};
-Laid lay(std::initializer_list<Bytes> files)
-{
-    Laid l;
-    l.image.assign(kLead, 0);
-    for (const Bytes& f : files) {
-        l.at.push_back(static_cast<int64_t>(l.image.size()));
-        l.image.insert(l.image.end(), f.begin(), f.end());
-        l.image.resize((l.image.size() + 511) / 512 * 512 + 4096, 0);
-    }
-    return l;
 }
 
 TEST(VideoModules, HeadersInsideTheLastFile)
