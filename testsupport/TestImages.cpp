@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -52,6 +53,23 @@ struct Cleanup {
     }
 } g_cleanup;
 } // namespace
+
+std::vector<uint8_t> readTestFile(const std::string& path)
+{
+    if (path.size() < 3 || path.compare(path.size() - 3, 3, ".gz") != 0) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::vector<uint8_t> out;
+    gzFile f = gzopen(path.c_str(), "rb");
+    if (!f)
+        return out;
+    uint8_t chunk[65536];
+    for (int n; (n = gzread(f, chunk, sizeof chunk)) > 0;)
+        out.insert(out.end(), chunk, chunk + n);
+    gzclose(f);
+    return out;
+}
 
 std::string unpackImage(const std::string& name)
 {

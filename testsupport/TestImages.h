@@ -31,6 +31,9 @@ struct ManifestEntry {
 };
 std::vector<ManifestEntry> readManifest(const std::string& name);
 
+// The bytes of a file, uncompressed when its name ends in ".gz"; empty when it cannot be read.
+std::vector<uint8_t> readTestFile(const std::string& path);
+
 uint32_t crc32Of(const void* data, size_t size);
 uint32_t crc32OfFile(const std::string& path, uint64_t* sizeOut = nullptr);
 

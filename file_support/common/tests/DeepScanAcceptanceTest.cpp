@@ -6,7 +6,6 @@
 // how many are still found whole. The formats no module sizes are checked for acceptance only.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -76,18 +75,7 @@ Bytes readAll(const std::string& path)
 
 Bytes signatureSample(const std::string& name)
 {
-    const std::string path = testsupport::testdataDir() + "/signature_samples/" + name;
-    if (name.size() < 3 || name.compare(name.size() - 3, 3, ".gz") != 0)
-        return readAll(path);
-    Bytes out;
-    gzFile f = gzopen(path.c_str(), "rb");
-    if (!f)
-        return out;
-    uint8_t chunk[65536];
-    for (int n; (n = gzread(f, chunk, sizeof chunk)) > 0;)
-        out.insert(out.end(), chunk, chunk + n);
-    gzclose(f);
-    return out;
+    return testsupport::readTestFile(testsupport::testdataDir() + "/signature_samples/" + name);
 }
 
 class DeepScanAcceptance : public ::testing::Test {

@@ -101,7 +101,7 @@ Bytes withField(Bytes b, size_t offset, std::string_view v)
 
 TEST(DiskImageModules, CaseTable)
 {
-    const Bytes fixed = gzSample("fixed.vdi.gz");
+    const Bytes fixed = sample("fixed.vdi.gz");
     const Bytes wimSample = sample("notes.wim");
     Bytes xfsBadLog = sample("superblock.xfs");
     xfsBadLog[120] = 11;
@@ -144,9 +144,9 @@ TEST(DiskImageModules, CaseTable)
          &file_hint_bkf, "bkf", 0, 0},
         {"MS Backup of another format", [] { Bytes b = bytesOf("TAPE"sv); le16(b, 0); le16(b, 0); le16(b, 60); padTo(b, 128);
                                                 b[48] = 3; return b; }(), nullptr},
-        {"qcow2 made by qemu-img", gzSample("disk.qcow2.gz"), &file_hint_cow, "cow", 0, 0},
-        {"VMware sparse extent made by qemu-img", gzSample("disk.vmdk.gz"), &file_hint_vmdk, "vmd", 0, 0},
-        {"VMware sparse extent without a grain size", withField(gzSample("disk.vmdk.gz"), 20, "\0\0\0\0"sv), nullptr},
+        {"qcow2 made by qemu-img", sample("disk.qcow2.gz"), &file_hint_cow, "cow", 0, 0},
+        {"VMware sparse extent made by qemu-img", sample("disk.vmdk.gz"), &file_hint_vmdk, "vmd", 0, 0},
+        {"VMware sparse extent without a grain size", withField(sample("disk.vmdk.gz"), 20, "\0\0\0\0"sv), nullptr},
         {"VMware COWD extent", [] { Bytes b = bytesOf("COWD\x01\0\0\0"sv); le32(b, 3); le32(b, 0); le32(b, 2048); padTo(b, 600);
                                       return b; }(), &file_hint_vmdk, "vmd", 0, 0},
         {"SunPCI", [] { Bytes b(12, 0); text(b, "SPCI"); padTo(b, 64); return b; }(), &file_hint_diskimage, "diskimage", 0, 0},

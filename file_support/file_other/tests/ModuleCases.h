@@ -21,7 +21,6 @@
 #include "file_support/file_other/format_list.h"
 #include "platform/RawDevice.h"
 #include "testsupport/TestImages.h"
-#include <zlib.h>
 
 namespace moduletest {
 
@@ -77,30 +76,13 @@ inline void atBe64(Bytes& b, size_t offset, uint64_t v)
     atBe32(b, offset, static_cast<uint32_t>(v >> 32));
     atBe32(b, offset + 4, static_cast<uint32_t>(v));
 }
-// A sample committed gzip'd, uncompressed.
-inline Bytes gzSample(const std::string& name)
-{
-    const std::string path = testsupport::testdataDir() + "/signature_samples/" + name;
-    gzFile f = gzopen(path.c_str(), "rb");
-    EXPECT_TRUE(f) << name;
-    Bytes out;
-    if (!f)
-        return out;
-    uint8_t chunk[65536];
-    for (int n; (n = gzread(f, chunk, sizeof chunk)) > 0;)
-        out.insert(out.end(), chunk, chunk + n);
-    gzclose(f);
-    return out;
-}
 // A committed sample (testdata/signature_samples, made by the make_signature_samples scripts);
 // a name ending in ".gz" is read uncompressed.
 inline Bytes sample(const std::string& name)
 {
-    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0)
-        return gzSample(name);
-    std::ifstream in(testsupport::testdataDir() + "/signature_samples/" + name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    Bytes b = testsupport::readTestFile(testsupport::testdataDir() + "/signature_samples/" + name);
+    EXPECT_FALSE(b.empty()) << name;
+    return b;
 }
 
 // A medium in memory holding the bytes.
