@@ -8,7 +8,8 @@
 #
 # Manifest lines: offset <TAB> length <TAB> reported size <TAB> extension <TAB> name, the length
 # being the sample's own and the reported size what the scan gives for it (they differ for the
-# formats whose rule does not size the file exactly).
+# formats whose rule does not size the file exactly); and random <TAB> offset <TAB> length for each
+# run of random bytes.
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 python3 - "$top" <<'PY'
@@ -88,20 +89,23 @@ words = ("recovered photos folder holiday camera the of and sector cluster volum
          "table record lost found backup March report draft notes").split()
 rng.shuffle(chosen)
 img = bytearray(rng.randbytes(3 * SECTOR))
-lines = []
+lines = [f"random\t0\t{len(img)}\n"]
 for name, data, reported, ext in chosen:
     img.extend(bytes(-len(img) % SECTOR))
     at = len(img)
     lines.append(f"{at}\t{len(data)}\t{reported}\t{ext}\t{name}\n")
     img.extend(data)
     img.extend(bytes(-len(img) % CLUSTER))
-    img.extend(rng.randbytes(rng.randrange(200, 2500)))
+    noise = rng.randrange(200, 2500)
+    lines.append(f"random\t{len(img)}\t{noise}\n")
+    img.extend(rng.randbytes(noise))
     text = " ".join(rng.choice(words) for _ in range(rng.randrange(20, 300))).encode()
     img.extend(text)
     # Sometimes the next sample starts a cluster, sometimes a sector inside one.
     if rng.random() < 0.5:
         img.extend(b" " * (-len(img) % CLUSTER))
 img.extend(bytes(-len(img) % SECTOR))
+lines.append(f"random\t{len(img)}\t{4 * SECTOR}\n")
 img.extend(rng.randbytes(4 * SECTOR))
 
 with open(os.path.join(images, "acceptance.manifest"), "w") as m:
@@ -109,5 +113,5 @@ with open(os.path.join(images, "acceptance.manifest"), "w") as m:
     m.writelines(lines)
 with gzip.GzipFile(os.path.join(images, "acceptance.img.gz"), "wb", 9, mtime=0) as f:
     f.write(img)
-print(f"{len(lines)} samples, {len(img)} bytes")
+print(f"{len(chosen)} samples, {len(img)} bytes")
 PY

@@ -90,6 +90,13 @@ protected:
             if (line.empty() || line[0] == '#')
                 continue;
             std::istringstream fields(line);
+            if (line.compare(0, 7, "random\t") == 0) {
+                std::string word;
+                uint64_t at = 0, length = 0;
+                fields >> word >> at >> length;
+                m_random.emplace_back(at, at + length);
+                continue;
+            }
             Sample s;
             fields >> s.offset >> s.length >> s.reported >> s.ext;
             std::getline(fields >> std::ws, s.name);
@@ -97,6 +104,7 @@ protected:
             m_samples.push_back(s);
         }
         ASSERT_GE(m_samples.size(), 60u);
+        ASSERT_GT(m_random.size(), m_samples.size());
     }
     void TearDown() override { platform::clearDevicePathOverrides(); }
 
@@ -109,6 +117,7 @@ protected:
     std::string m_path;
     Bytes m_image;
     std::vector<Sample> m_samples;
+    std::vector<std::pair<uint64_t, uint64_t>> m_random; // runs of random bytes, [start, end)
 };
 
 TEST_F(DeepScanAcceptance, FindsTheSamplesAtTheirOffsetsAndNothingInTheFiller)
@@ -146,33 +155,38 @@ TEST_F(DeepScanAcceptance, FindsTheSamplesAtTheirOffsetsAndNothingInTheFiller)
         }
     }
 
-    // Every hit starts in a sample or the zeros of its slack; none in the random bytes and text.
+    // A hit starts in a sample (one found again inside another), in the text between samples
+    // (which the text module may take for a file), or in the random bytes, where none may start.
     std::vector<std::pair<uint64_t, uint64_t>> spans;
     for (const Sample& s : m_samples)
-        spans.emplace_back(s.offset, (s.offset + s.length + 4095) / 4096 * 4096);
+        spans.emplace_back(s.offset, s.offset + s.length);
     std::sort(spans.begin(), spans.end());
-    std::ostringstream inFiller;
-    size_t inside = 0;
+    auto within = [](const std::vector<std::pair<uint64_t, uint64_t>>& runs, uint64_t at) {
+        const auto it = std::upper_bound(runs.begin(), runs.end(), std::make_pair(at, UINT64_MAX));
+        return it != runs.begin() && at < std::prev(it)->second;
+    };
+    std::ostringstream inRandom;
+    size_t inside = 0, inText = 0;
     for (const auto& [at, hit] : hits) {
-        auto span = std::upper_bound(spans.begin(), spans.end(), std::make_pair(at, UINT64_MAX));
-        if (span != spans.begin() && at < std::prev(span)->second) {
-            inside += std::prev(span)->first != at;
-            continue;
-        }
-        inFiller << "  " << at << ": " << hit.ext << " of " << hit.size << " bytes\n";
+        if (within(m_random, at))
+            inRandom << "  " << at << ": " << hit.ext << " of " << hit.size << " bytes\n";
+        else if (within(spans, at))
+            inside += std::none_of(m_samples.begin(), m_samples.end(), [&](const Sample& s) { return s.offset == at; });
+        else
+            ++inText;
     }
 
     const double n = static_cast<double>(m_samples.size());
     std::printf("%zu samples: %zu found with their sizes and extensions (%.1f%%), %zu byte-exact (%.1f%%), "
-                "%zu further hits inside samples\n",
-                m_samples.size(), found, 100.0 * found / n, exact, 100.0 * exact / n, inside);
+                "%zu further hits inside samples, %zu in the text between them\n",
+                m_samples.size(), found, 100.0 * found / n, exact, 100.0 * exact / n, inside, inText);
     if (!shortfalls.str().empty())
         std::printf("Formats that fall short:\n%s", shortfalls.str().c_str());
     RecordProperty("found", static_cast<int>(found));
     RecordProperty("byte_exact", static_cast<int>(exact));
     EXPECT_GE(found, static_cast<size_t>(0.95 * n + 0.999)) << shortfalls.str();
     EXPECT_GE(exact, static_cast<size_t>(0.90 * n + 0.999)) << shortfalls.str();
-    EXPECT_TRUE(inFiller.str().empty()) << "hits inside the filler:\n" << inFiller.str();
+    EXPECT_TRUE(inRandom.str().empty()) << "hits inside the random bytes:\n" << inRandom.str();
 }
 
 // Without the zeros of a file system's slack, a sample is followed straight by random bytes: a
