@@ -2,6 +2,8 @@
 // WavPack, Monkey's Audio, Digital Speech Standard and Shorten.
 #include "file_support/file_other/carve_module.h"
 
+#include <algorithm>
+
 namespace {
 
 using namespace carve;
@@ -70,22 +72,26 @@ constexpr carve_signature au_signatures[] = {
 };
 
 // Chunks of a type, a big-endian 8-byte size and the data, from the description chunk at 8. A
-// zero byte where a type should be is past the file's last chunk; a size of -1 (data up to the
-// end of the file) leaves no size.
+// type that is not four printable characters (zeros, other data), or a chunk that would take the
+// file past the format's largest size (text read as a chunk), is past the file's last chunk; a
+// size of -1 (data up to the end of the file) leaves no size.
 int caf_data_check(platform::ByteView buffer, file_recovery& rec)
 {
     const carve_walk w(buffer, rec);
     uint64_t& pos = rec.expected_size;
     while (w.visible(pos, 12)) {
         const platform::ByteView chunk = w.at(pos);
-        if (chunk.u8(0) == 0)
-            return DATA_CHECK_STOP;
+        for (size_t i = 0; i < 4; ++i)
+            if (chunk.u8(i) < 0x20 || chunk.u8(i) > 0x7E)
+                return DATA_CHECK_STOP;
         const int64_t size = static_cast<int64_t>(chunk.be64(4));
         if (size < 0) {
             rec.data_check = nullptr;
             rec.file_check = nullptr;
             return DATA_CHECK_STOP;
         }
+        if (static_cast<uint64_t>(size) + 12 > file_hint_caf.max_size - std::min(pos, file_hint_caf.max_size))
+            return DATA_CHECK_STOP;
         pos += static_cast<uint64_t>(size) + 12;
     }
     return DATA_CHECK_CONTINUE;

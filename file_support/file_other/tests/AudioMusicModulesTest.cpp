@@ -254,6 +254,11 @@ TEST(AudioMusicModules, CaseTable)
         {"CAF whose data runs to the end of the file is not walked past its data chunk", caf(-1), &file_hint_caf, "caf",
          8, 52},
         {"CAF of 5000 bytes of data", caf(5000), &file_hint_caf, "caf", 8, 5064},
+        {"CAF followed by bytes that are no chunk", [] { Bytes b = caf(5000); put(b, {0x9A, 0x01, 0xC3, 0x7F}); be32(b, 0);
+                                                        be32(b, 300000000); fill(b, 100, 0x55); return b; }(),
+         &file_hint_caf, "caf", 8, 5064},
+        {"CAF followed by text", [] { Bytes b = caf(5000); text(b, "e cluster table record lost found "sv); return b; }(),
+         &file_hint_caf, "caf", 8, 5064},
         {"GSM with a foreign frame in its first block", gsm(200, 50), nullptr},
         {"GSM shorter than a block", gsm(60), nullptr},
         {"MIDI of three tracks", midi(1, 3, 2000), &file_hint_mid, "mid", 14, 6038},
