@@ -77,13 +77,20 @@ modules = [
     ("tables.sqlite", "db"), ("small-pages.sqlite", "db"), ("keys.pfx", "pfx"), ("bookmarks.jsonlz4", "jsonlz4"),
     ("tone.aiff", "aif"), ("tone.aifc", "aif"), ("tone.au", "au"), ("tone.gsm", "gsm"), ("pcm.caf", "caf"),
     ("alac.caf", "caf"), ("tone.wv", "wv"), ("short.wv", "wv"), ("tagged.wv", "wv"),
+    ("video/program1.mpg", "mpg"), ("video/program2.mpg", "mpg"), ("video/stream.ts", "ts"),
+    ("video/bluray.m2ts", "ts"), ("video/movie.flv", "flv"), ("video/movie.mkv", "mkv"), ("video/movie.webm", "webm"),
+    ("video/pal.dv.gz", "dv"), ("video/clip.mxf", "mxf"),
+    ("documents/linearized.pdf", "pdf"), ("documents/pages.pdf", "pdf"), ("documents/pages.ps.gz", "ps"),
+    ("fonts/mono.ttf", "ttf"), ("fonts/mono.woff", "woff"),
+    ("text/notes.txt", "txt"), ("text/backup.sh", "txt"), ("text/report.py", "py"), ("text/files.csv", "csv"),
+    ("text/page.html", "html"), ("text/scan.c", "c"),
     ("fixed.vdi.gz", "vdi"), ("notes.wim", "wim"), ("superblock.xfs", "xfs"), ("notes.par2", "par2"),
     ("notes.vol.par2", "par2"), ("notes.cab", "cab"),
 ]
 for name, ext in modules:
     path = os.path.join(samples_dir, name)
     data = gzip.open(path).read() if name.endswith(".gz") else open(path, "rb").read()
-    chosen.append((name[:-3] if name.endswith(".gz") else name, data, len(data), ext))
+    chosen.append((os.path.basename(name[:-3] if name.endswith(".gz") else name), data, len(data), ext))
 
 words = ("recovered photos folder holiday camera the of and sector cluster volume index "
          "table record lost found backup March report draft notes").split()

@@ -245,6 +245,7 @@ TEST(DeepScanAcceptanceOnly, UnsizedFormatsAreRecognised)
         {"dynamic.vdi", "vdi"},   {"main.elf", "elf"},       {"Hello.class", "class"}, {"notes.torrent", "torrent"},
         {"small.pcx", "pcx"},     {"raw.pbm", "pbm"},        {"plain.pgm", "pgm"},   {"raw.ppm", "ppm"},
         {"survey.sav", "sav"},    {"store.jks", "jks"},      {"berlin.tz", "tz"},    {"tone.flac", "flc"},
+        {"documents/pages.pdf", "pdf"}, {"documents/figure.eps.gz", "eps"}, {"fonts/sans.ttf", "ttf"},
     };
     CFileOtherSupport::Init();
     std::string names;
