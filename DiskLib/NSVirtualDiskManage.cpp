@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <vector>
 
 #include "DiskLib/DiskRecordRules.h"
 #include "platform/XdgFolders.h"
@@ -70,13 +72,41 @@ bool removeTreeNoFollow(const std::string& path)
     return ::rmdir(path.c_str()) == 0;
 }
 
+namespace {
+constexpr char kProcessRootPrefix[] = ".var-";
+
+// Locks a process root without waiting; the descriptor holds the lock.
+platform::FileDescriptor lockedFolder(const std::string& path)
+{
+    platform::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        fd.reset();
+    return fd;
+}
+} // namespace
+
 NSVirtualDiskManage& NSVirtualDiskManage::shareInstance()
 {
-    static NSVirtualDiskManage* manager = new NSVirtualDiskManage(platform::cachesFolder());
+    static NSVirtualDiskManage* manager = new NSVirtualDiskManage(scratchParent(
+        platform::runtimeFolder(), platform::cachesFolder(), uint64_t(kVirtualDiskSize) * 1000000u));
     return *manager;
 }
 
+std::string NSVirtualDiskManage::scratchParent(const std::string& runtimeFolder, const std::string& cachesFolder,
+                                               uint64_t needBytes)
+{
+    struct stat st {};
+    struct statvfs fs {};
+    const bool usable = !runtimeFolder.empty() && ::lstat(runtimeFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                        st.st_uid == ::geteuid() && (st.st_mode & 077) == 0 &&
+                        ::statvfs(runtimeFolder.c_str(), &fs) == 0 &&
+                        uint64_t(fs.f_bavail) * fs.f_frsize >= needBytes;
+    return usable ? runtimeFolder : cachesFolder;
+}
+
 NSVirtualDiskManage::NSVirtualDiskManage(std::string cachesFolder) : m_path(std::move(cachesFolder) + "/.DiskVelmor") {}
+
+NSVirtualDiskManage::~NSVirtualDiskManage() = default;
 
 void NSVirtualDiskManage::CreatePreviewPath()
 {
@@ -90,7 +120,17 @@ void NSVirtualDiskManage::CreatePreviewPath()
     // previews' bytes to another user.
     isDiskPreViewPath = ::lstat(m_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
                         ::chmod(m_path.c_str(), 0700) == 0;
-    nVirtualDiskSize = 1000;
+    nVirtualDiskSize = kVirtualDiskSize;
+    if (!isDiskPreViewPath || !m_processRoot.empty())
+        return;
+    std::string root = m_path + "/" + kProcessRootPrefix + "XXXXXX";
+    if (!::mkdtemp(root.data()))
+        return;
+    m_processRootLock = lockedFolder(root);
+    if (m_processRootLock.valid())
+        m_processRoot = root;
+    else
+        ::rmdir(root.c_str());
 }
 
 bool NSVirtualDiskManage::isDisk() const
@@ -101,11 +141,46 @@ bool NSVirtualDiskManage::isDisk() const
     return ::statvfs(m_path.c_str(), &st) == 0;
 }
 
-void NSVirtualDiskManage::DeleteVirtualDisk() { removeTreeNoFollow(m_path); }
+void NSVirtualDiskManage::removeOwnAndLeftovers()
+{
+    if (!m_processRoot.empty()) {
+        removeTreeNoFollow(m_processRoot);
+        m_processRoot.clear();
+        m_processRootLock.reset();
+    }
+    struct stat st {};
+    if (::lstat(m_path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        removeTreeNoFollow(m_path); // a link loses only itself
+        return;
+    }
+    // Other processes' roots stay while their lock is held; everything else is left over.
+    DIR* dir = ::opendir(m_path.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> leftovers;
+    while (dirent* ent = ::readdir(dir)) {
+        const std::string name = ent->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = m_path + "/" + name;
+        if (name.rfind(kProcessRootPrefix, 0) == 0) {
+            struct stat entry {};
+            if (::lstat(path.c_str(), &entry) == 0 && S_ISDIR(entry.st_mode) && !lockedFolder(path).valid())
+                continue;
+        }
+        leftovers.push_back(path);
+    }
+    ::closedir(dir);
+    for (const std::string& path : leftovers)
+        removeTreeNoFollow(path);
+    ::rmdir(m_path.c_str()); // stays while another process previews in it
+}
+
+void NSVirtualDiskManage::DeleteVirtualDisk() { removeOwnAndLeftovers(); }
 
 void NSVirtualDiskManage::DeletePreviewPath()
 {
-    removeTreeNoFollow(m_path);
+    removeOwnAndLeftovers();
     isDiskPreViewPath = false;
 }
 

@@ -1,6 +1,9 @@
-// The preview scratch folder ".DiskVelmor" in the user's cache folder: made at start-up (mode
-// 0700), filled by the previews with files of mode 0600, removed at exit without following links
-// or leaving its own file system. The RAM disk of the original has no Linux counterpart.
+// The preview scratch folder ".DiskVelmor": made at start-up (mode 0700) in the runtime folder,
+// a memory file system, so that previews never write onto the medium being recovered, or in the
+// cache folder where there is no runtime folder of ours with room for the largest copy. Each
+// process previews below a root of its own inside it, locked while the process lives; at exit
+// that root and whatever dead processes left go, without following links or leaving the file
+// system. The RAM disk of the original has no Linux counterpart.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +15,18 @@ class NSVirtualDiskManage {
 public:
     static NSVirtualDiskManage& shareInstance();
 
-    // The folder under another cache folder (tests); shareInstance uses the XDG cache folder.
+    // The folder under another parent folder (tests); shareInstance picks it with scratchParent.
     explicit NSVirtualDiskManage(std::string cachesFolder);
+    ~NSVirtualDiskManage();
+    NSVirtualDiskManage(const NSVirtualDiskManage&) = delete;
+    NSVirtualDiskManage& operator=(const NSVirtualDiskManage&) = delete;
+
+    // The size of the scratch area once made: the most a preview copies.
+    static constexpr int32_t kVirtualDiskSize = 1000; // in units of 1,000,000 bytes
+    // The runtime folder when it is a folder of this user's that no one else may enter and has
+    // room for needBytes, else the cache folder.
+    static std::string scratchParent(const std::string& runtimeFolder, const std::string& cachesFolder,
+                                     uint64_t needBytes);
 
     // Makes the folder and its missing parents, or keeps the one an earlier run left.
     void CreatePreviewPath();
@@ -23,6 +36,9 @@ public:
     // At exit: there is no RAM disk to eject, so this removes the folder.
     void DeleteVirtualDisk();
     void DeletePreviewPath();
+    // This process's own folder inside the scratch folder, made by CreatePreviewPath; "" when
+    // there is none. Previews make their unique folders below it.
+    std::string processRoot() const { return m_processRoot; }
     // Unmounting and ejecting belongs to the RAM-disk variant: always NO here.
     bool unmountAndEjectDisk(const std::string& path) { return false; }
     void RemoveVirtualDisk(const std::string& bsdName, const std::string& volumePath) {}
@@ -37,7 +53,11 @@ public:
     int32_t nVirtualDiskSize = 0;
 
 private:
+    void removeOwnAndLeftovers();
+
     std::string m_path;
+    std::string m_processRoot;
+    platform::FileDescriptor m_processRootLock; // held while the process lives
 };
 
 // Removes a folder tree: symbolic links are removed, never followed, and mount points of other

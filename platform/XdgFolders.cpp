@@ -34,6 +34,8 @@ std::string cachesFolder()
     return v.empty() ? homeFolder() + "/.cache" : v;
 }
 
+std::string runtimeFolder() { return envFolder("XDG_RUNTIME_DIR"); }
+
 std::string applicationSupportFolder()
 {
     std::string v = envFolder("XDG_DATA_HOME");

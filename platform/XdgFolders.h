@@ -7,6 +7,7 @@ namespace platform {
 
 std::string homeFolder();
 std::string cachesFolder();             // $XDG_CACHE_HOME or ~/.cache
+std::string runtimeFolder();            // $XDG_RUNTIME_DIR when it is an absolute path, else ""
 std::string applicationSupportFolder(); // $XDG_DATA_HOME or ~/.local/share
 std::string downloadsFolder();          // XDG_DOWNLOAD_DIR of user-dirs.dirs, else ~/Downloads
 
