@@ -6,13 +6,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
-#include <algorithm>
-#include <climits>
-#include <libraw/libraw.h>
-#include <limits>
 
 #include "Configuration.h"
 #include "NSLanguageText.h"
+#include "PictureDecoder.h"
 
 QtMainQueue::QtMainQueue() : m_receiver(new QObject) {}
 
@@ -57,38 +54,9 @@ int64_t AppInterfaceHooks::languageNumber() { return Configuration::shareInstanc
 
 bool AppInterfaceHooks::isSIP() { return Configuration::shareInstance().isSIP(); }
 
-QImage embeddedRawPicture(const uint8_t* data, size_t size)
-{
-    libraw_data_t* raw = libraw_init(0);
-    if (!raw)
-        return {};
-    QImage image;
-    // libraw only reads the buffer, though its interface takes it writable.
-    if (libraw_open_buffer(raw, const_cast<uint8_t*>(data), size) == LIBRAW_SUCCESS &&
-        libraw_unpack_thumb(raw) == LIBRAW_SUCCESS) {
-        int error = 0;
-        if (libraw_processed_image_t* thumb = libraw_dcraw_make_mem_thumb(raw, &error)) {
-            const qsizetype rowBytes = qsizetype(thumb->width) * 3;
-            if (thumb->type == LIBRAW_IMAGE_JPEG) {
-                image.loadFromData(thumb->data, static_cast<int>(std::min<size_t>(thumb->data_size, INT_MAX)));
-            } else if (thumb->type == LIBRAW_IMAGE_BITMAP && thumb->colors == 3 && thumb->bits == 8 &&
-                       qsizetype(thumb->data_size) >= rowBytes * thumb->height) {
-                image = QImage(thumb->data, thumb->width, thumb->height, rowBytes, QImage::Format_RGB888).copy();
-            }
-            libraw_dcraw_clear_mem(thumb);
-        }
-    }
-    libraw_close(raw);
-    return image;
-}
-
 bool AppInterfaceHooks::decodePicture(const uint8_t* data, size_t size, int maxEdge, platform::EncodedPicture& out)
 {
-    if (!data || size == 0 || size > static_cast<size_t>(std::numeric_limits<int>::max()))
-        return false;
-    QImage image;
-    if (!image.loadFromData(data, static_cast<int>(size)) || image.isNull())
-        image = embeddedRawPicture(data, size);
+    QImage image = decodePictureBytes(data, size, maxEdge);
     if (image.isNull())
         return false;
     out.width = image.width();

@@ -49,19 +49,20 @@ bool forEachPiece(const CHFSPlusVolume& volume, const HFSPlusForkData& fork, uin
 
 } // namespace
 
-FileBytes RecoverFileHFSPlus::getData(const DeletedFilePtr& file, const DiskItemPtr& disk, uint64_t, uint64_t)
+FileBytes RecoverFileHFSPlus::getData(const DeletedFilePtr& file, const DiskItemPtr& disk, uint64_t, uint64_t sizeLimit)
 {
     if (!file || !disk)
         return std::nullopt;
     CHFSPlusVolume volume;
     if (!volume.OpenVolume(disk->BsdName))
         return std::nullopt;
+    const uint64_t limit = sizeLimit != 0 && sizeLimit < file->FileSize ? sizeLimit : file->FileSize;
     std::vector<uint8_t> data;
-    forEachPiece(volume, file->forkData, file->FileSize, pieceBytes, [&](const uint8_t* bytes, size_t count) {
+    forEachPiece(volume, file->forkData, limit, pieceBytes, [&](const uint8_t* bytes, size_t count) {
         data.insert(data.end(), bytes, bytes + count);
         return true;
     });
-    if (data.size() != file->FileSize)
+    if (data.size() != limit)
         std::printf("【日志】[RecoverFileHFSPlus] getData file length is error.\n");
     volume.CloseVolume();
     return data;

@@ -20,7 +20,7 @@ psd() { # name options...
   local name=$1
   shift
   convert "$work/base.png" "$@" "$out/psd/$name.psd"
-  convert "$out/psd/$name.psd[0]" -colorspace sRGB -depth 8 -strip "$out/psd/$name.png"
+  convert "$out/psd/$name.psd[0]" -colorspace sRGB -depth 8 "rgb:$out/psd/$name.rgb"
 }
 psd rgb8-raw -compress None
 psd rgb8-rle -compress RLE
@@ -30,8 +30,9 @@ psd gray16 -colorspace Gray -depth 16 -compress None
 psd cmyk8 -colorspace CMYK -compress RLE
 # ImageMagick does not read back the indexed documents it writes: the reference is the
 # quantized picture the document is made from.
-convert "$work/base.png" -colors 16 -type Palette -strip "$out/psd/indexed.png"
-convert "$out/psd/indexed.png" -type Palette -compress None "$out/psd/indexed.psd"
+convert "$work/base.png" -colors 16 -type Palette -strip "$work/indexed.png"
+convert "$work/indexed.png" -type Palette -compress None "$out/psd/indexed.psd"
+convert "$work/indexed.png" -depth 8 "rgb:$out/psd/indexed.rgb"
 
 # A photo with something to see, and the same picture as TIFF and as a Photoshop document.
 convert -seed 9 -size 360x240 plasma:orange-navy -blur 0x2 \

@@ -367,9 +367,12 @@ TEST_F(ScanHFSTest, EveryReportedFileIsRecoveredByteIdentical)
         SCOPED_TRACE(want->name);
         const DeletedFilePtr f = r.named(want->name);
         ASSERT_TRUE(f);
-        const FileBytes data = writer.getData(f, hfsDisk("hfsscan0"), 0, 1);
+        const FileBytes data = writer.getData(f, hfsDisk("hfsscan0"), 0, 0);
         ASSERT_TRUE(data);
         EXPECT_EQ(*data, want->data);
+        const FileBytes head = writer.getData(f, hfsDisk("hfsscan0"), 0, 1);
+        ASSERT_TRUE(head);
+        EXPECT_EQ(*head, std::vector<uint8_t>(want->data.begin(), want->data.begin() + 1)) << "at most the limit";
         const std::string out = dir.file("out-" + want->name);
         log.steps.clear();
         EXPECT_TRUE(writer.RecvoeryFile(f, hfsDisk("hfsscan0"), 0, false, out));
