@@ -1,5 +1,6 @@
 #include "Results/NSViewControllerRecovery.h"
 
+#include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -261,10 +262,12 @@ void NSViewControllerRecovery::buildLayout()
         on ? ListCellAddRecovery(f) : ListCellRemoveRecovery(f);
     });
     connect(m_ShowFileList, &QTableView::clicked, this, [this](const QModelIndex& index) {
-        if (index.column() == FileListModel::ListPreview)
-            if (NSFileDataPtr f = m_fileListModel->entry(index.row()))
-                emit previewRequested(f);
+        if (index.column() != FileListModel::ListPreview)
+            FileTypeSelectEvent(double(QDateTime::currentMSecsSinceEpoch()));
+        else if (NSFileDataPtr f = m_fileListModel->entry(index.row()))
+            emit previewRequested(f);
     });
+    connect(this, &NSViewControllerRecovery::previewRequested, this, &NSViewControllerRecovery::PreviewEvent);
     connect(m_tiles, &RecoveryFileThumbnailItem::ThumbnailItemAddRecovery, this,
             &NSViewControllerRecovery::ThumbnailItemAddRecovery);
     connect(m_tiles, &RecoveryFileThumbnailItem::ThumbnailItemRemoveRecovery, this,

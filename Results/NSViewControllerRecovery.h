@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -15,6 +16,7 @@
 
 #include "App/ColorViews.h"
 #include "DiskLib/DiskItem.h"
+#include "Preview/core/PreviewDispatch.h"
 #include "Results/core/ResultPageState.h"
 #include "Results/core/ThumbnailPlan.h"
 #include "Wizard/core/RecoveryHeadController.h"
@@ -28,6 +30,12 @@ class QTableView;
 class QTabWidget;
 class QVBoxLayout;
 class FileListModel;
+class FileSupportManager;
+class NSPerViewWindow;
+class NSPreViewDocument;
+class NSPreViewImage;
+class NSWindowPlaySound;
+class NSWindowPlayVideo;
 class IOScanNotesWindow;
 class NSViewOutlineView;
 class RecoverFileDeletel;
@@ -129,6 +137,25 @@ public:
     void SelectAllButtonEvent();
     void SearchEvent();
 
+    // Previews, on the main thread: at most one window, chosen by the file's extension; every
+    // way of asking (the list's preview button and double click, a tile's two clicks or its play
+    // button) ends in PreviewEvent.
+    void PreviewEvent(const NSFileDataPtr& entry);
+    void PreviewHex(const NSFileDataPtr& entry);
+    // A click in the list at nowMs (milliseconds since 1970): the second within 500 ms of a first
+    // click opens the selected row's preview.
+    void FileTypeSelectEvent(double nowMs);
+    void ClosePlayVideo();
+    void ClosePlaySound();
+    void CloseOutlookPreview();
+    void ClosePreViewImage();
+    void CloseDocument();
+    NSWindowPlayVideo* playVideoWindow() const;
+    NSWindowPlaySound* playSoundWindow() const;
+    NSPreViewImage* previewImageWindow() const;
+    NSPreViewDocument* previewDocumentWindow() const;
+    NSPerViewWindow* outlookPreviewWindow() const;
+
     // From the trees, the list and the grid.
     void SelectTreeListEvent(int64_t treeMode, uint32_t node);
     void SelectStateEvent(int64_t treeMode, uint32_t node, bool on);
@@ -224,4 +251,16 @@ private:
     ThumbnailListModel* m_thumbnailModel = nullptr;
     ThumbnailLoader* m_loader = nullptr;
     RecoveryFileThumbnailItem* m_tiles = nullptr;
+
+    template <class Window>
+    void closePreview(QPointer<Window>& window);
+    template <class Window>
+    void openFilePreview(QPointer<Window>& window, const NSFileDataPtr& entry, void (NSViewControllerRecovery::*close)());
+    QPointer<NSWindowPlayVideo> _NSWindowPlayVideo;
+    QPointer<NSWindowPlaySound> _NSWindowPlaySound;
+    QPointer<NSPreViewImage> _NSPreViewImage;
+    QPointer<NSPreViewDocument> _NSPreViewDocument;
+    QPointer<NSPerViewWindow> _NSOutlookPerView;
+    std::shared_ptr<FileSupportManager> _FileSupportManager;
+    DoubleClickGate m_SelectPreviewEventTime;
 };

@@ -4,6 +4,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-pdf-dev qt6-image-formats-plugins fonts-dejavu-core
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
+  gstreamer1.0-libav
   libplist-dev libjsoncpp-dev zlib1g-dev libudev-dev libblkid-dev libraw-dev
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   ntfs-3g dosfstools mtools exfatprogs exfat-fuse

@@ -1,0 +1,153 @@
+#include "Preview/NSWindowPlayVideo.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "DiskLib/NSVirtualDiskManage.h"
+#include "Preview/LoadingSpinner.h"
+#include "Preview/MediaBackend.h"
+
+namespace {
+constexpr int kWidth = 480, kHeight = 300;
+const char kCopyFailure[] = "QuickLook Loading Failure！";
+} // namespace
+
+NSWindowPlayVideo::NSWindowPlayVideo(QWidget* parent)
+    : FilePreviewWindow(kWidth, kHeight, parent), m_scratch(NSVirtualDiskManage::shareInstance().processRoot())
+{
+    setBackgroundColour(Qt::white);
+    m_View = new QWidget(this);
+    m_View->setGeometry(0, 0, kWidth, kHeight);
+    m_LoadingText = new QLabel(m_View);
+    m_LoadingText->setTextFormat(Qt::PlainText);
+    m_LoadingText->setAlignment(Qt::AlignCenter);
+    setTextColour(m_LoadingText, Qt::black);
+    m_LoadingText->setGeometry(20, kHeight / 2 + 14, kWidth - 40, 24);
+    m_LoadAnimation = new LoadingSpinner(m_View);
+    m_LoadAnimation->setGeometry(kWidth / 2 - 16, kHeight / 2 - 24, 32, 32);
+    m_LoadAnimation->hide();
+    m_HexBT = makeHexButton(12, kHeight - 20, 80, 20);
+    connect(m_HexBT, &QPushButton::clicked, this, &FilePreviewWindow::HexBTEvent);
+    m_DeleteFileTimer.setSingleShot(true);
+    m_DeleteFileTimer.setInterval(25000);
+    connect(&m_DeleteFileTimer, &QTimer::timeout, this, [this] {
+        // The player may open the copy again (after the end, on a seek): it goes with the window.
+        if (!m_playView)
+            DeleteFileEvent();
+    });
+}
+
+NSWindowPlayVideo::~NSWindowPlayVideo() { Clear(); }
+
+void NSWindowPlayVideo::showLoading()
+{
+    m_LoadingText->setText(uiText("Loading"));
+    m_LoadingText->show();
+    m_LoadAnimation->show();
+    m_LoadAnimation->startAnimation();
+}
+
+void NSWindowPlayVideo::showFailure(const QString& text)
+{
+    m_LoadingText->setText(text);
+    m_LoadingText->show();
+}
+
+void NSWindowPlayVideo::placeHexButton()
+{
+    m_HexBT->move(width() - m_HexBT->width() - 2, m_HexBT->y());
+}
+
+void NSWindowPlayVideo::LoadingData()
+{
+    const FileBytes bytes = rawBytes();
+    m_LoadAnimation->stopAnimation();
+    m_LoadAnimation->hide();
+    if (!bytes || bytes->empty()) {
+        showFailure(messageText("FileIsNoExists"));
+        placeHexButton();
+        return;
+    }
+    NSVirtualDiskManage& disk = NSVirtualDiskManage::shareInstance();
+    const std::optional<std::string> folder = m_scratch.CreateFile();
+    if (!folder) {
+        showFailure(QString::fromUtf8(kCopyFailure));
+        return;
+    }
+    if (!disk.isDisk() || !m_scratch.writeFile(*folder, _FileData->FileName, bytes->data(), bytes->size())) {
+        showFailure(messageText("FileIsNoExists"));
+        placeHexButton();
+        return;
+    }
+    m_DeleteFileTimer.start();
+    m_asset = mediaBackendFactory()();
+    connect(m_asset.get(), &MediaBackend::loaded, this, &NSWindowPlayVideo::assetLoaded);
+    connect(m_asset.get(), &MediaBackend::failed, this, [this] {
+        dropAsset();
+        showFailure(messageText("FileIsNoExists"));
+        placeHexButton();
+    });
+    m_asset->openFile(QString::fromStdString(m_scratch.strFilePath()));
+}
+
+void NSWindowPlayVideo::assetLoaded()
+{
+    if (!m_asset)
+        return;
+    if (!m_asset->hasVideo()) {
+        dropAsset();
+        showFailure(messageText("FileIsNoExists"));
+        placeHexButton();
+        return;
+    }
+    // The grown window's top edge moves up by 35 points against a centred placement.
+    const QRect f = geometry();
+    setGeometry(f.x() + (f.width() - 800) / 2, f.y() + (f.height() - 600) / 2, 800, 670);
+    m_View->setGeometry(0, 0, 800, 670);
+    m_LoadingText->setGeometry(20, 670 / 2, 760, 24);
+    m_playView = new XSMediaPlayer(QRect(0, 670 - 650, 800, 650), m_View);
+    m_playView->setDelegate(this);
+    m_playView->show();
+    m_asset->disconnect(this);
+    m_playView->setVideoAsset(std::move(m_asset));
+    m_HexBT->raise();
+    placeHexButton();
+}
+
+void NSWindowPlayVideo::dropAsset()
+{
+    // Its own news may be what brings us here: it goes once that is over.
+    if (m_asset) {
+        m_asset->disconnect(this);
+        m_asset.release()->deleteLater();
+    }
+}
+
+void NSWindowPlayVideo::PlayerStatusFailed()
+{
+    if (m_playView)
+        m_playView->hide();
+    showFailure(messageText("FileIsNoExists"));
+}
+
+void NSWindowPlayVideo::Clear()
+{
+    _FileData.reset();
+    _RecoverFileDeletel.reset();
+    _FileSupportManager.reset();
+    _DiskItem.reset();
+    m_loadTimer.stop();
+    dropAsset();
+    if (m_playView) {
+        m_playView->del();
+        delete m_playView;
+        m_playView = nullptr;
+    }
+    DeleteFileEvent();
+}
+
+void NSWindowPlayVideo::DeleteFileEvent()
+{
+    m_DeleteFileTimer.stop();
+    m_scratch.DeleteFileEvent();
+}
