@@ -70,6 +70,8 @@ NSPerView::NSPerView(QWidget* parent) : QStackedWidget(parent)
     m_facts = new QLabel(m_factsPage);
     m_facts->setTextFormat(Qt::PlainText);
     m_facts->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_facts->setWordWrap(true);
+    m_facts->setMaximumWidth(460);
     facts->addWidget(m_facts);
     facts->addStretch();
     addWidget(m_factsPage);
@@ -141,11 +143,11 @@ void NSPerView::showFacts(const QString& path, const QString& displayName, qint6
 {
     const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
     m_factsName = displayName;
-    m_facts->setText(recoveryText("ListNameTitle") + QStringLiteral(": ") + displayName + QStringLiteral("\n") +
+    m_facts->setText(recoveryText("SelecAllNameBt") + QStringLiteral(": ") + displayName + QStringLiteral("\n") +
                      recoveryText("ListSizeTitle") + QStringLiteral(": ") +
                      QString::fromStdString(byte(uint64_t(size))) + QStringLiteral("\n") +
-                     recoveryText("ListTypeTitle") + QStringLiteral(": ") + type.comment() + QStringLiteral(" (") +
-                     type.name() + QStringLiteral(")"));
+                     recoveryText("ListTypeTitle") + QStringLiteral(": ") + type.comment() + QStringLiteral("\n") +
+                     type.name());
     setCurrentWidget(m_factsPage);
     m_shown = Shown::Facts;
     UpdateViewDarkAqua();

@@ -125,7 +125,8 @@ bool NSPerViewWindow::writeCopy()
     // Bytes past the scratch area's size are not copied: the viewer sees the file cut.
     const size_t size = size_t(std::min<uint64_t>(_Data.size(), disk.VirtualDiskSizeByte()));
     if (_Data.empty() || !m_scratch.writeFile(*folder, _FileName, _Data.data(), size)) {
-        std::printf("【日志】[PreView] FileSaveFailure : %s\n", m_scratch.strFilePath().c_str());
+        const std::string path = _Data.empty() ? *folder + "/." + _FileName : m_scratch.strFilePath();
+        std::printf("【日志】[PreView] FileSaveFailure : %s\n", path.c_str());
         std::fflush(stdout);
         return true;
     }

@@ -4,7 +4,6 @@
 #include <QPushButton>
 
 #include "App/Appearance.h"
-#include "App/ControlTweaks.h"
 #include "Preview/PictureView.h"
 
 NSPreViewImage::NSPreViewImage(QWidget* parent) : FilePreviewWindow(640, 480, parent)
@@ -25,7 +24,7 @@ void NSPreViewImage::showLoading()
     m_Text->show();
     // Read once: the colours stay as they are when the window opens.
     const bool light = openedLight();
-    setTextColor(m_HexBT, light ? QColor(Qt::black) : QColor(Qt::white));
+    setButtonFace(m_HexBT, light ? QColor(246, 246, 247) : QColor(62, 63, 65), light ? QColor(Qt::black) : QColor(Qt::white));
     setBackgroundColour(light ? QColor(Qt::white) : darkPanelColour());
     setTextColour(m_Text, light ? QColor(Qt::black) : QColor(Qt::white));
 }

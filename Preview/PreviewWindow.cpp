@@ -78,10 +78,19 @@ void PreviewWindow::closeEvent(QCloseEvent* event)
 QPushButton* PreviewWindow::makeHexButton(int x, int y, int width, int height)
 {
     auto* button = new QPushButton(uiText("HexBt"), this);
-    setTextColor(button, Qt::black);
+    // A light face for the black title, in both appearances.
+    setButtonFace(button, QColor(246, 246, 247), Qt::black);
     button->setFocusPolicy(Qt::NoFocus);
     setBottomUpFrame(button, x, y, width, height);
     return button;
+}
+
+void PreviewWindow::setButtonFace(QPushButton* button, const QColor& face, const QColor& title)
+{
+    QPalette p = button->palette();
+    p.setColor(QPalette::Button, face);
+    button->setPalette(p);
+    setTextColor(button, title);
 }
 
 void PreviewWindow::setBackgroundColour(const QColor& colour)

@@ -52,6 +52,7 @@ protected:
     // The "HexBt" button with a black title at the frame given from the bottom-left corner.
     QPushButton* makeHexButton(int x, int y, int width, int height);
     void setBackgroundColour(const QColor& colour);
+    static void setButtonFace(QPushButton* button, const QColor& face, const QColor& title);
     // For a window that is only hidden and shown again: its close button closes it at once.
     void setClosesItself(bool closes) { m_closesItself = closes; }
     static void setTextColour(QLabel* label, const QColor& colour);

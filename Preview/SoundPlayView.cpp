@@ -1,6 +1,8 @@
 #include "Preview/SoundPlayView.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QStyle>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -16,6 +18,13 @@ constexpr int kWidth = 600, kHeight = 160;
 // Frames from the bottom-left corner of the view.
 void place(QWidget* w, int x, int y, int width, int height) { w->setGeometry(x, kHeight - y - height, width, height); }
 
+constexpr int kPictureEdge = 140; // the part of the picture's frame inside the view
+
+QPixmap shownPicture(const QPixmap& picture)
+{
+    return picture.scaled(kPictureEdge, kPictureEdge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 QLabel* timeText(QWidget* parent, Qt::Alignment alignment)
 {
     auto* label = new QLabel(QStringLiteral("00:00:00"), parent);
@@ -30,9 +39,12 @@ QLabel* timeText(QWidget* parent, Qt::Alignment alignment)
 SoundPlayView::SoundPlayView(QWidget* parent) : QWidget(parent)
 {
     setGeometry(0, 0, kWidth, kHeight);
+    // A white view in both appearances: its controls keep the light colours.
+    setPalette(QApplication::style()->standardPalette());
     m_imageView = new QLabel(this);
-    m_imageView->setAlignment(Qt::AlignCenter);
-    m_imageView->setPixmap(appearanceImage(QStringLiteral("v6-soundlogo"), true));
+    // The frame runs 20 points over the top edge: pictures sit in the part that shows.
+    m_imageView->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    m_imageView->setPixmap(shownPicture(appearanceImage(QStringLiteral("v6-soundlogo"), true)));
     place(m_imageView, 0, 20, 160, 160);
 
     m_videoSlider = new QSlider(Qt::Horizontal, this);
@@ -89,7 +101,7 @@ bool SoundPlayView::LoadSoundData(const QByteArray& data, const QString& nameHin
     connect(m_player.get(), &MediaBackend::failed, this, &SoundPlayView::loadFailed);
     m_player->openData(data, nameHint);
     if (!image.isNull())
-        m_imageView->setPixmap(QPixmap::fromImage(image.scaled(160, 160, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        m_imageView->setPixmap(shownPicture(QPixmap::fromImage(image)));
     m_isPlay = true;
     setButtonImage(m_playButton, "v6-sound_play_bt");
     return true;

@@ -12,7 +12,7 @@ void VideoURLConnection::SetData(const QByteArray& data)
     m_hasData = true;
     m_mimeType = QStringLiteral("video/mp4");
     if (!isOpen())
-        open(QIODevice::ReadOnly);
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered); // reads answer at pos()
 }
 
 qint64 VideoURLConnection::readData(char* data, qint64 maxSize)

@@ -1,6 +1,8 @@
 #include "Preview/XSMediaPlayer.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QStyle>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -44,6 +46,8 @@ void VideoFrameView::paintEvent(QPaintEvent*)
 XSMediaPlayer::XSMediaPlayer(const QRect& frame, QWidget* parent) : QWidget(parent)
 {
     setGeometry(frame);
+    // A white view in both appearances: its controls keep the light colours.
+    setPalette(QApplication::style()->standardPalette());
     const int w = frame.width();
     m_playButton = new QPushButton(this);
     m_playButton->setFlat(true);

@@ -23,7 +23,7 @@ const std::map<std::string, std::vector<std::string>> kLookedUp = {
       "DiskListName", "DiskListType", "DiskListAllSpace", "DiskListCanSpace", "DiskListPos",
       "SelectDisk2", "SelectScanMode1", "SelectScanModeImageType", "ReSelectBt", "ContinueBt",
       "OpenBt", "Loading", "HexBt", "GuideTitle", "GuidePCTitle", "GuidePCText", "GuideIOSTitle",
-      "GuideIOSText"}},
+      "GuideIOSText", "OpenWithDefaultApp"}},
     {"Title",
      {"SelectRecoverType", "SelectRecoverFile", "SavePathDiskTitle", "SavePathTitle",
       "RecoveredCount", "InRecovering", "RecoverFailedCount", "RecoverWrittenCount", "RecoverDiskFull", "ErrWhenOpenHistoryObject",
@@ -64,7 +64,8 @@ const std::map<std::string, std::vector<std::string>> kLookedUp = {
      {"WrongDisk", "DiskScanLogError", "ReadDataErr", "GoHomeWhenScanning", "ScanRangeInvalid", "RecoverWhenScanning",
       "NtfsNotWrite", "SavePathNotWritable", "SaveScanWhenScanning", "Continue", "RetScan", "IsContinue", "Prompt",
       "FileIsNoExists", "HasUpdate", "NotUpdate", "inputSuggest", "suggestOK", "suggestFail",
-      "SelectPhotoNum", "ErrNetworkLost", "OK", "OpenFolderFailed"}},
+      "SelectPhotoNum", "ErrNetworkLost", "OK", "OpenFolderFailed", "OpenWithDefaultAppAsk",
+      "OpenWithDefaultAppRefused"}},
     {"RangeSetWindow",
      {"Title", "OKBt", "CancelBt"}},
 };
@@ -94,6 +95,8 @@ const std::map<std::pair<std::string, std::string>, std::vector<Kind>> kFormats 
     {{"AboutView", "ShowVersion"}, {T}},
     {{"AboutView", "Official"}, {T}},
     {{"Message", "SelectPhotoNum"}, {I}},
+    {{"Message", "OpenWithDefaultAppAsk"}, {T}},
+    {{"Message", "OpenWithDefaultAppRefused"}, {T}},
 };
 
 Kind kindOf(const std::string& placeholder)

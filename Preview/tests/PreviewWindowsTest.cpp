@@ -287,7 +287,7 @@ TEST_F(Windows, SoundPlayerStates)
     auto withCover = open<NSWindowPlaySound>(disk.entry("cover.mp3"));
     withCover->LoadingData();
     ASSERT_TRUE(withCover->playView());
-    EXPECT_EQ(withCover->playView()->imageView()->pixmap().size(), QSize(160, 106)) << "120 x 80, to the view's 160";
+    EXPECT_EQ(withCover->playView()->imageView()->pixmap().size(), QSize(140, 93)) << "120 x 80, to the 140 that show";
     auto none = open<NSWindowPlaySound>(neither("x.wav"));
     none->LoadingData();
     EXPECT_FALSE(none->playView());
