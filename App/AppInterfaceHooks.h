@@ -2,7 +2,6 @@
 // texts, settings, picture decoding) and the main queue on the Qt event loop.
 #pragma once
 
-#include <QImage>
 #include <QObject>
 
 #include "platform/Dispatch.h"
@@ -28,10 +27,6 @@ public:
     bool isSIP() override;
     bool decodePicture(const uint8_t* data, size_t size, int maxEdge, platform::EncodedPicture& out) override;
 };
-
-// The picture a camera embedded in its raw file (through libraw), for the raw files that the
-// image readers do not read themselves; a null image when there is none.
-QImage embeddedRawPicture(const uint8_t* data, size_t size);
 
 // Installs both for the life of the process; call once, on the GUI thread, after the
 // QApplication exists.

@@ -82,23 +82,16 @@ QImage qtPicture(const uint8_t* data, size_t size)
     return reader.read();
 }
 
-// The raw file's embedded preview (a JPEG or a bitmap) when it has one, else its developed mosaic.
-QImage rawPicture(const uint8_t* data, size_t size)
+// The raw file's developed mosaic.
+QImage developedRawPicture(const uint8_t* data, size_t size)
 {
     auto raw = std::make_unique<LibRaw>();
     // libraw only reads the buffer, though its interface takes it writable.
-    if (raw->open_buffer(const_cast<uint8_t*>(data), size) != LIBRAW_SUCCESS)
+    if (raw->open_buffer(const_cast<uint8_t*>(data), size) != LIBRAW_SUCCESS || raw->unpack() != LIBRAW_SUCCESS ||
+        raw->dcraw_process() != LIBRAW_SUCCESS)
         return {};
     QImage image;
     int error = 0;
-    if (raw->unpack_thumb() == LIBRAW_SUCCESS) {
-        if (libraw_processed_image_t* thumb = raw->dcraw_make_mem_thumb(&error)) {
-            image = processedPicture(*thumb);
-            LibRaw::dcraw_clear_mem(thumb);
-        }
-    }
-    if (!image.isNull() || raw->unpack() != LIBRAW_SUCCESS || raw->dcraw_process() != LIBRAW_SUCCESS)
-        return image;
     if (libraw_processed_image_t* developed = raw->dcraw_make_mem_image(&error)) {
         image = processedPicture(*developed);
         LibRaw::dcraw_clear_mem(developed);
@@ -107,6 +100,21 @@ QImage rawPicture(const uint8_t* data, size_t size)
 }
 
 } // namespace
+
+QImage embeddedRawPicture(const uint8_t* data, size_t size)
+{
+    auto raw = std::make_unique<LibRaw>();
+    if (!data || raw->open_buffer(const_cast<uint8_t*>(data), size) != LIBRAW_SUCCESS ||
+        raw->unpack_thumb() != LIBRAW_SUCCESS)
+        return {};
+    QImage image;
+    int error = 0;
+    if (libraw_processed_image_t* thumb = raw->dcraw_make_mem_thumb(&error)) {
+        image = processedPicture(*thumb);
+        LibRaw::dcraw_clear_mem(thumb);
+    }
+    return image;
+}
 
 QImage decodePictureBytes(const uint8_t* data, size_t size, int maxEdge)
 {
@@ -117,7 +125,10 @@ QImage decodePictureBytes(const uint8_t* data, size_t size, int maxEdge)
     if (startsWith(data, size, "%PDF-"))
         return pdfPage(data, size, maxEdge);
     QImage image = qtPicture(data, size);
+    // Camera raw files are TIFF trees: their embedded picture, else their developed mosaic.
     if (image.isNull() && (startsWith(data, size, "II*") || startsWith(data, size, "MM")))
-        image = rawPicture(data, size);
+        image = embeddedRawPicture(data, size);
+    if (image.isNull() && (startsWith(data, size, "II*") || startsWith(data, size, "MM")))
+        image = developedRawPicture(data, size);
     return image;
 }

@@ -10,6 +10,7 @@
 
 #include "AppInterfaceHooks.h"
 #include "NSLanguageText.h"
+#include "PictureDecoder.h"
 #include "PropertyList.h"
 #include "QtTestApp.h"
 #include "platform/RawDevice.h"
