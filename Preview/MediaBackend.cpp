@@ -35,6 +35,15 @@ public:
         connect(&m_player, &QMediaPlayer::positionChanged, this, &MediaBackend::positionChanged);
     }
 
+    ~QtMediaBackend() override
+    {
+        // The GStreamer player of Qt 6.4 may crash when it is destroyed with a pipeline still
+        // running: it is emptied first, which takes the pipeline down in order.
+        m_player.disconnect(this);
+        m_player.stop();
+        m_player.setSource(QUrl());
+    }
+
     void openFile(const QString& path) override { m_player.setSource(QUrl::fromLocalFile(path)); }
     void openData(const QByteArray& data, const QString& nameHint) override
     {
