@@ -1,8 +1,9 @@
-// Child processes of the benchmarks: a program run with its output thrown away, and scan_image,
-// which lies beside the benchmark programs.
+// Child processes of the benchmarks: a program run with its output kept and its errors thrown
+// away, and scan_image, which lies beside the benchmark programs.
 #pragma once
 
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
@@ -15,11 +16,15 @@ extern char** environ;
 
 namespace benchprocess {
 
-// Runs a program with its output thrown away; answers its run time and peak memory (KiB).
+// Runs a program with its errors thrown away; answers its run time, its standard output and its
+// peak memory (KiB). The resource usage of a started process also counts the pages of the process
+// that started it, so a program that says its own peak on a "peak_rss_kb=" field (scan_image
+// does) is taken at its word.
 struct Run {
     bool ok = false;
     double seconds = 0;
     long peakKiB = 0;
+    std::string output;
 };
 inline Run run(const std::vector<std::string>& args)
 {
@@ -27,24 +32,34 @@ inline Run run(const std::vector<std::string>& args)
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    Run r;
+    char outPath[] = "/tmp/velmor-bench-output-XXXXXX";
+    const int out = ::mkstemp(outPath);
+    if (out < 0)
+        return r;
+    ::unlink(outPath);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    Run r;
     const auto t0 = std::chrono::steady_clock::now();
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return r;
     int status = 0;
     rusage ru {};
-    if (::wait4(pid, &status, 0, &ru) != pid)
-        return r;
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    r.peakKiB = ru.ru_maxrss;
+    if (spawned == 0 && ::wait4(pid, &status, 0, &ru) == pid) {
+        r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        r.peakKiB = ru.ru_maxrss;
+        char buf[65536];
+        for (ssize_t n; (n = ::pread(out, buf, sizeof buf, static_cast<off_t>(r.output.size()))) > 0;)
+            r.output.append(buf, static_cast<size_t>(n));
+        const size_t own = r.output.find("peak_rss_kb=");
+        if (own != std::string::npos)
+            r.peakKiB = std::atol(r.output.c_str() + own + 12);
+    }
+    ::close(out);
     return r;
 }
 

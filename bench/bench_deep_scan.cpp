@@ -3,8 +3,11 @@
 //                           against plain 1 MiB preads of the page-cached image (and the same
 //                           from a cold cache, BM_DeepScanInProcessCold);
 //   BM_DeepScanFreshProcess `scan_image --mode 1` started afresh each round (what a user runs),
-//                           against `cat` of the page-cached image, with the scan's peak memory;
-//   BM_DeepScanColdCache    the same scan from a cold cache, against `dd bs=64M` from a cold cache.
+//                           with the picture handlers or every handler and the signature
+//                           modules, against `cat` of the page-cached image, with the scan's peak
+//                           memory;
+//   BM_DeepScanColdCache    the picture scan from a cold cache, against `dd bs=64M` from a cold
+//                           cache.
 // Usage: bench_deep_scan [VELMOR_BENCH_IMAGE=/path/to/image]; without it a 1 GiB image of zeros
 // and random bytes with pictures sprinkled over it is made at /tmp/velmor-deepscan-bench.img.
 // bench/make_mixed_image.sh makes an image of real pictures and other media.
@@ -234,8 +237,12 @@ BENCHMARK(BM_DeepScan)->ArgName("threads")->DenseRange(1, 4)->Arg(8)->Unit(bench
 void BM_DeepScanInProcessCold(benchmark::State& state) { sweepInProcess(state, true); }
 BENCHMARK(BM_DeepScanInProcessCold)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The handlers of the picture families, and every handler with the signature modules.
+const char* const kPictureTypes = "FILE_TYPE_JPG,FILE_TYPE_PNG,FILE_TYPE_GIF,FILE_TYPE_BMP,FILE_TYPE_ICON,FILE_TYPE_PSD";
+const char* const kEveryType = "";
+
 // A fresh scan_image each round against a tool that reads the same file in the same round.
-void freshProcess(benchmark::State& state, bool cold)
+void freshProcess(benchmark::State& state, bool cold, const char* types)
 {
     const std::string path = benchImage();
     const int64_t size = imageSize(path);
@@ -243,7 +250,9 @@ void freshProcess(benchmark::State& state, bool cold)
         state.SkipWithError("cannot open the image");
         return;
     }
-    const std::vector<std::string> scan = {scanImageProgram(), "--mode", "1", path};
+    std::vector<std::string> scan = {scanImageProgram(), "--mode", "1", path};
+    if (*types)
+        scan.insert(scan.end() - 1, {"--types", types});
     const std::vector<std::string> yardstick =
         cold ? std::vector<std::string>{"dd", "if=" + path, "of=/dev/null", "bs=64M"}
              : std::vector<std::string>{"sh", "-c", "exec cat -- \"$0\" > /dev/null", path};
@@ -275,10 +284,11 @@ void freshProcess(benchmark::State& state, bool cold)
     state.counters["scan_peak_rss_MB"] = static_cast<double>(peakKiB) / 1024.0;
 }
 
-void BM_DeepScanFreshProcess(benchmark::State& state) { freshProcess(state, false); }
-BENCHMARK(BM_DeepScanFreshProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_DeepScanFreshProcess(benchmark::State& state, const char* types) { freshProcess(state, false, types); }
+BENCHMARK_CAPTURE(BM_DeepScanFreshProcess, pictures, kPictureTypes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK_CAPTURE(BM_DeepScanFreshProcess, every_type, kEveryType)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
-void BM_DeepScanColdCache(benchmark::State& state) { freshProcess(state, true); }
-BENCHMARK(BM_DeepScanColdCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_DeepScanColdCache(benchmark::State& state, const char* types) { freshProcess(state, true, types); }
+BENCHMARK_CAPTURE(BM_DeepScanColdCache, pictures, kPictureTypes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -174,6 +174,22 @@ private:
     }
 };
 
+// This program's own peak memory (kB), from its address space alone: the resource usage of a
+// process started by another also counts the starter's pages.
+long peakKiB()
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
+            break;
+    std::fclose(f);
+    return kb;
+}
+
 std::string hitName(size_t index, const DeepScanFile& hit)
 {
     char buf[32];
@@ -421,11 +437,11 @@ int main(int argc, char** argv)
 #endif
 
     std::fprintf(results, "summary\tmode=%d\tkind=%s\ttype=%s\tending=%s\tfound=%zu\trecords=%llu\tignored=%llu\taborted=%d"
-                "\telapsed=%.3fs",
+                "\telapsed=%.3fs\tpeak_rss_kb=%ld",
                 o.mode, field(disk->VolumeKind).c_str(), field(disk->VolumeType).c_str(), collector.ending.c_str(),
                 collector.files.size() + collector.hits.size(),
                 static_cast<unsigned long long>(sm.FileRecordCount()),
-                static_cast<unsigned long long>(sm.IgnoreFileCount()), collector.aborted ? 1 : 0, elapsed);
+                static_cast<unsigned long long>(sm.IgnoreFileCount()), collector.aborted ? 1 : 0, elapsed, peakKiB());
     if (!o.recoverDir.empty())
         std::fprintf(results, "\trecovered=%zu\tfailed=%zu\tdisk_full=%d\trecover_elapsed=%.3fs", recovered, failed,
                      diskFull ? 1 : 0, recoverElapsed);
