@@ -1,5 +1,5 @@
 // Deep-scan sweep rates over one image, each next to a yardstick measured in the same round:
-//   BM_DeepScan/threads:N   an in-process sweep with every picture handler and N helper threads,
+//   BM_DeepScan/threads:N   an in-process sweep with every handler and N helper threads,
 //                           against plain 1 MiB preads of the page-cached image (and the same
 //                           from a cold cache, BM_DeepScanInProcessCold);
 //   BM_DeepScanFreshProcess `scan_image --mode 1` started afresh each round (what a user runs),
