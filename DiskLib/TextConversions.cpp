@@ -275,6 +275,15 @@ wchar_t* LastPathSeparator(wchar_t* wide)
     return const_cast<wchar_t*>(LastPathSeparator(static_cast<const wchar_t*>(wide)));
 }
 
+namespace {
+std::string strftimeText(const struct tm& local)
+{
+    char text[64];
+    const size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return std::string(text, n);
+}
+} // namespace
+
 std::string TimeToDateString(int64_t seconds)
 {
     const time_t t = static_cast<time_t>(seconds);
@@ -282,7 +291,23 @@ std::string TimeToDateString(int64_t seconds)
     // A year of more than four digits does not fit the text's form.
     if (!localtime_r(&t, &local) || local.tm_year + 1900 > 9999)
         return std::string();
-    char text[64];
-    const size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return std::string(text, n);
+    const int year = local.tm_year + 1900;
+    if (year < 1000)
+        return strftimeText(local);
+    // The scans format a time for every file they list: digits put in place, not through strftime.
+    char text[20] = {char('0' + year / 1000), char('0' + year / 100 % 10), char('0' + year / 10 % 10), char('0' + year % 10), '-'};
+    const auto two = [&](int at, int v) {
+        text[at] = char('0' + v / 10);
+        text[at + 1] = char('0' + v % 10);
+    };
+    two(5, local.tm_mon + 1);
+    text[7] = '-';
+    two(8, local.tm_mday);
+    text[10] = ' ';
+    two(11, local.tm_hour);
+    text[13] = ':';
+    two(14, local.tm_min);
+    text[16] = ':';
+    two(17, local.tm_sec);
+    return std::string(text, 19);
 }

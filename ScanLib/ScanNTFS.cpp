@@ -148,7 +148,8 @@ void ScanNTFS::scan(const std::string& bsdName, const std::string& scanPath, con
         const std::wstring name = record.GetFileName();
         if (name.empty())
             continue;
-        setProgress(n - 15, count - 16, WStringToNSString(name));
+        const std::string nameText = WStringToNSString(name);
+        setProgress(n - 15, count - 16, nameText);
         if (!record.IsDeleted() || record.IsDirectory())
             continue;
 
@@ -175,7 +176,7 @@ void ScanNTFS::scan(const std::string& bsdName, const std::string& scanPath, con
         int64_t writeTime = 0;
         const bool hasTime = record.RecordTimes(&writeTime);
         auto file = std::make_shared<DeletedFile>();
-        file->FileName = WStringToNSString(name);
+        file->FileName = nameText;
         file->Path = rootDir + WStringToNSString(folders);
         file->WriteTime = hasTime ? TimeToDateString(writeTime) : std::string();
         file->FileSize = size;

@@ -195,6 +195,8 @@ TEST(TextConversions, TimeToDateStringUsesTheLocalZone)
         EXPECT_EQ(TimeToDateString(0), "1970-01-01 00:00:00");
         EXPECT_EQ(TimeToDateString(-1), "1969-12-31 23:59:59");
         EXPECT_EQ(TimeToDateString(253402300799), "9999-12-31 23:59:59");
+        EXPECT_EQ(TimeToDateString(-11644473600), "1601-01-01 00:00:00") << "the NTFS epoch";
+        EXPECT_EQ(TimeToDateString(-30610224001), "999-12-31 23:59:59") << "a three-digit year as strftime gives it";
     }
 }
 
