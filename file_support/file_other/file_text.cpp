@@ -254,8 +254,8 @@ int interpreterLine(platform::ByteView b, file_recovery& rec)
 constexpr size_t kSample = 2048;
 
 struct Sample {
-    std::array<uint8_t, kSample + 16> copy{}; // zeros past the lowered copy
-    size_t d = 0;                             // input bytes taken
+    std::array<uint8_t, kSample + 16> copy; // the lowered copy, then zeros up to d
+    size_t d = 0;                           // input bytes taken
     std::string_view text() const { return std::string_view(reinterpret_cast<const char*>(copy.data())); }
     bool has(std::string_view s) const { return text().find(s) != std::string_view::npos; }
 };
@@ -367,6 +367,10 @@ int header_check_txt(const header_check_input& in, file_recovery& rec)
     s.d = txt_utf8_to_cp1252_lower(s.copy.data(), b, std::min<size_t>(in.buffer_size, kSample));
     if (s.d < 10 || !std::memchr(b.data(), '\n', std::min<size_t>(s.d, 512)))
         return 0;
+    // Folded sequences leave the copy shorter than the bytes taken; the statistics count zeros
+    // there.
+    const size_t written = std::strlen(reinterpret_cast<const char*>(s.copy.data()));
+    std::memset(s.copy.data() + written, 0, s.d + 1 - written);
     if (startsNocase(b, "rem "))
         return accept(rec, "bat");
     if (startsNocase(b, "dn: "))

@@ -458,8 +458,9 @@ int header_check_mxf(const header_check_input& in, file_recovery& rec)
     uint64_t field, length;
     if (!berLength(in.buffer.from(16), field, length))
         return 0;
+    // No medium reaches a footer offset of 2^62; past it the walk's positions would wrap.
     uint64_t footer;
-    if (!in.buffer.readBe64(16 + field + 24, footer))
+    if (!in.buffer.readBe64(16 + field + 24, footer) || footer >= uint64_t(1) << 62)
         return 0;
     rec.expected_size = footer;
     return 1;

@@ -466,6 +466,11 @@ TEST(VideoModules, CaseTable)
         {"ffmpeg MXF", sample("video/clip.mxf"), &file_hint_mxf, "mxf", 17408, 18489},
         {"a one-byte partition length", mxf(0, 1), &file_hint_mxf, "mxf", 6000, 6000 + 25 + 3000},
         {"an eight-byte partition length", mxf(8, 2), &file_hint_mxf, "mxf", 6000, 6000 + 2 * (25 + 3000)},
+        {"a footer offset past 2^62", [] {
+             Bytes b = mxf(0, 1);
+             b[41] = 0x40;
+             return b;
+         }(), nullptr},
         {"a body partition", [] {
              Bytes b = mxf(3, 1);
              b[13] = 0x03;
