@@ -80,11 +80,15 @@ void NSMainView::ActivationPCRecovery()
         if (m_dress)
             m_dress(m_mainWindow);
         connect(m_mainWindow, &MainWindow::closed, this, &NSMainView::lastWindowClosed);
-        m_mainWindow->resize(ViewController::kWidth, ViewController::kHeight);
+        // The steps take their frame's size; the menu bar comes on top of it.
+        m_mainWindow->content()->setMinimumSize(ViewController::kWidth, ViewController::kHeight);
+        m_mainWindow->adjustSize();
         m_mainWindow->setMinimumSize(m_mainWindow->size());
     }
     centreOnScreen(m_mainWindow);
     m_mainWindow->show();
+    // Showing settles the frame around the contents; the window is centred on its final size.
+    centreOnScreen(m_mainWindow);
     m_mainWindow->raise();
     m_mainWindow->activateWindow();
     m_Window = m_mainWindow;
