@@ -67,12 +67,6 @@ std::map<uint64_t, Found> sweep(const std::string& name, const std::string& path
     return c.hits;
 }
 
-Bytes readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 Bytes signatureSample(const std::string& name)
 {
     return testsupport::readTestFile(testsupport::testdataDir() + "/signature_samples/" + name);
@@ -84,7 +78,7 @@ protected:
     {
         m_path = testsupport::unpackImage("acceptance");
         ASSERT_FALSE(m_path.empty());
-        m_image = readAll(m_path);
+        m_image = testsupport::readTestFile(m_path);
         std::ifstream in(testsupport::testdataDir() + "/images/acceptance.manifest");
         for (std::string line; std::getline(in, line);) {
             if (line.empty() || line[0] == '#')
