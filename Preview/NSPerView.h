@@ -24,9 +24,6 @@ public:
     // displayName: the found file's name, which the facts show.
     void ShowResources(const QString& path, const QString& displayName);
     Shown shown() const { return m_shown; }
-    PictureView* pictureView() const { return m_picture; }
-    QPdfView* pdfView() const { return m_pdfView; }
-    QPlainTextEdit* textView() const { return m_text; }
     QLabel* factsText() const { return m_facts; }
 
 protected:

@@ -16,6 +16,7 @@
 #include "App/core/StringHelpers.h"
 #include "App/core/TextFormat.h"
 #include "DiskLib/NSVirtualDiskManage.h"
+#include "file_support/common/FileSupportManager.h"
 #include "Preview/NSHexWindow.h"
 #include "Preview/NSPerView.h"
 #include "Preview/core/FoundFileReads.h"
@@ -105,13 +106,8 @@ void NSPerViewWindow::setLanguageTexts()
 
 bool NSPerViewWindow::isPrviewAudio(const std::string& ext)
 {
-    static const char* const kSound[] = {".wav", ".wma", ".ram", ".s48", ".ogg", ".ra",   ".mp3", ".mpa",
-                                         ".mid", ".mmf", ".m4p", ".m4r", ".cda", ".m4a",  ".ape", ".au",
-                                         ".aiff", ".amr", ".afc", ".aif", ".3gpp", ".aac", ".caf"};
-    for (const char* s : kSound)
-        if (ext == s)
-            return true;
-    return false;
+    // The sound list of the file-type support, compared exactly.
+    return FileSupportManager::isPreviewAudio(ext);
 }
 
 bool NSPerViewWindow::writeCopy()

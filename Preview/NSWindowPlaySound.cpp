@@ -5,7 +5,6 @@
 
 #include "App/core/StringHelpers.h"
 #include "file_support/common/FileSupportManager.h"
-#include "Preview/LoadingSpinner.h"
 #include "Preview/SoundPlayView.h"
 #include "ScanLib/ScanManager.h"
 
@@ -13,32 +12,14 @@ namespace {
 constexpr int kWidth = 600, kHeight = 196;
 } // namespace
 
-NSWindowPlaySound::NSWindowPlaySound(QWidget* parent) : FilePreviewWindow(kWidth, kHeight, parent)
+NSWindowPlaySound::NSWindowPlaySound(QWidget* parent)
+    : PlayerPreviewWindow(kWidth, kHeight, QRect(0, kHeight - 160, kWidth, 160), parent)
 {
-    setBackgroundColour(Qt::white);
-    m_View = new QWidget(this);
-    m_View->setGeometry(0, kHeight - 160, kWidth, 160);
-    m_LoadingText = new QLabel(this);
-    m_LoadingText->setTextFormat(Qt::PlainText);
-    m_LoadingText->setAlignment(Qt::AlignCenter);
-    setTextColour(m_LoadingText, Qt::black);
-    m_LoadingText->setGeometry(20, kHeight / 2 + 16, kWidth - 40, 24);
-    m_LoadAnimation = new LoadingSpinner(this);
-    m_LoadAnimation->setGeometry(kWidth / 2 - 16, kHeight / 2 - 20, 32, 32);
-    m_LoadAnimation->hide();
     m_HexBT = makeHexButton(kWidth - 92, kHeight - 30, 80, 24);
     connect(m_HexBT, &QPushButton::clicked, this, &FilePreviewWindow::HexBTEvent);
 }
 
 NSWindowPlaySound::~NSWindowPlaySound() { Clear(); }
-
-void NSWindowPlaySound::showLoading()
-{
-    m_LoadingText->setText(uiText("Loading"));
-    m_LoadingText->show();
-    m_LoadAnimation->show();
-    m_LoadAnimation->startAnimation();
-}
 
 void NSWindowPlaySound::LoadingData()
 {
@@ -50,12 +31,10 @@ void NSWindowPlaySound::LoadingData()
         else if (_FileSupportManager)
             cover = _FileSupportManager->getPreviewData(*bytes, Suffix(_FileData->FileName));
     }
-    m_LoadAnimation->stopAnimation();
-    m_LoadAnimation->hide();
+    stopLoadAnimation();
     m_LoadingText->hide();
     if (!bytes || bytes->empty()) {
-        m_LoadingText->setText(messageText("FileIsNoExists"));
-        m_LoadingText->show();
+        showFailure(messageText("FileIsNoExists"));
         return;
     }
     QImage picture;
@@ -75,8 +54,7 @@ void NSWindowPlaySound::PlayerStatusFailed()
         m_playView->del();
         m_playView->hide();
     }
-    m_LoadingText->setText(messageText("FileIsNoExists"));
-    m_LoadingText->show();
+    showFailure(messageText("FileIsNoExists"));
 }
 
 void NSWindowPlaySound::Clear()

@@ -4,10 +4,9 @@
 
 #include "Preview/PreviewWindow.h"
 
-class LoadingSpinner;
 class SoundPlayView;
 
-class NSWindowPlaySound : public FilePreviewWindow {
+class NSWindowPlaySound : public PlayerPreviewWindow {
     Q_OBJECT
 public:
     explicit NSWindowPlaySound(QWidget* parent = nullptr);
@@ -18,16 +17,7 @@ public:
     void Clear() override;
 
     SoundPlayView* playView() const { return m_playView; }
-    QLabel* LoadingText() const { return m_LoadingText; }
-    LoadingSpinner* LoadAnimation() const { return m_LoadAnimation; }
-
-protected:
-    void showLoading() override;
-    int loadDelayMs() const override { return 1000; }
 
 private:
-    QWidget* m_View = nullptr;
-    QLabel* m_LoadingText = nullptr;
-    LoadingSpinner* m_LoadAnimation = nullptr;
     SoundPlayView* m_playView = nullptr;
 };

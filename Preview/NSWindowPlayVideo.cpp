@@ -4,7 +4,6 @@
 #include <QPushButton>
 
 #include "DiskLib/NSVirtualDiskManage.h"
-#include "Preview/LoadingSpinner.h"
 #include "Preview/MediaBackend.h"
 
 namespace {
@@ -13,19 +12,9 @@ const char kCopyFailure[] = "QuickLook Loading Failure！";
 } // namespace
 
 NSWindowPlayVideo::NSWindowPlayVideo(QWidget* parent)
-    : FilePreviewWindow(kWidth, kHeight, parent), m_scratch(NSVirtualDiskManage::shareInstance().processRoot())
+    : PlayerPreviewWindow(kWidth, kHeight, QRect(0, 0, kWidth, kHeight), parent),
+      m_scratch(NSVirtualDiskManage::shareInstance().processRoot())
 {
-    setBackgroundColour(Qt::white);
-    m_View = new QWidget(this);
-    m_View->setGeometry(0, 0, kWidth, kHeight);
-    m_LoadingText = new QLabel(m_View);
-    m_LoadingText->setTextFormat(Qt::PlainText);
-    m_LoadingText->setAlignment(Qt::AlignCenter);
-    setTextColour(m_LoadingText, Qt::black);
-    m_LoadingText->setGeometry(20, kHeight / 2 + 14, kWidth - 40, 24);
-    m_LoadAnimation = new LoadingSpinner(m_View);
-    m_LoadAnimation->setGeometry(kWidth / 2 - 16, kHeight / 2 - 24, 32, 32);
-    m_LoadAnimation->hide();
     m_HexBT = makeHexButton(12, kHeight - 20, 80, 20);
     connect(m_HexBT, &QPushButton::clicked, this, &FilePreviewWindow::HexBTEvent);
     m_DeleteFileTimer.setSingleShot(true);
@@ -39,20 +28,6 @@ NSWindowPlayVideo::NSWindowPlayVideo(QWidget* parent)
 
 NSWindowPlayVideo::~NSWindowPlayVideo() { Clear(); }
 
-void NSWindowPlayVideo::showLoading()
-{
-    m_LoadingText->setText(uiText("Loading"));
-    m_LoadingText->show();
-    m_LoadAnimation->show();
-    m_LoadAnimation->startAnimation();
-}
-
-void NSWindowPlayVideo::showFailure(const QString& text)
-{
-    m_LoadingText->setText(text);
-    m_LoadingText->show();
-}
-
 void NSWindowPlayVideo::placeHexButton()
 {
     m_HexBT->move(width() - m_HexBT->width() - 2, m_HexBT->y());
@@ -61,8 +36,7 @@ void NSWindowPlayVideo::placeHexButton()
 void NSWindowPlayVideo::LoadingData()
 {
     const FileBytes bytes = rawBytes();
-    m_LoadAnimation->stopAnimation();
-    m_LoadAnimation->hide();
+    stopLoadAnimation();
     if (!bytes || bytes->empty()) {
         showFailure(messageText("FileIsNoExists"));
         placeHexButton();

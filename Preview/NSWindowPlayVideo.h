@@ -9,10 +9,9 @@
 #include "Preview/XSMediaPlayer.h"
 #include "Preview/core/PreviewScratch.h"
 
-class LoadingSpinner;
 class MediaBackend;
 
-class NSWindowPlayVideo : public FilePreviewWindow, public XSMediaPlayerDelegate {
+class NSWindowPlayVideo : public PlayerPreviewWindow, public XSMediaPlayerDelegate {
     Q_OBJECT
 public:
     explicit NSWindowPlayVideo(QWidget* parent = nullptr);
@@ -24,25 +23,14 @@ public:
     void DeleteFileEvent();
 
     XSMediaPlayer* playView() const { return m_playView; }
-    QLabel* LoadingText() const { return m_LoadingText; }
-    LoadingSpinner* LoadAnimation() const { return m_LoadAnimation; }
-    QWidget* View() const { return m_View; }
     const PreviewScratch& scratch() const { return m_scratch; }
     bool deleteTimerActive() const { return m_DeleteFileTimer.isActive(); }
-
-protected:
-    void showLoading() override;
-    int loadDelayMs() const override { return 1000; }
 
 private:
     void assetLoaded();
     void dropAsset();
-    void showFailure(const QString& text);
     void placeHexButton();
 
-    QWidget* m_View = nullptr;
-    QLabel* m_LoadingText = nullptr;
-    LoadingSpinner* m_LoadAnimation = nullptr;
     XSMediaPlayer* m_playView = nullptr;
     std::unique_ptr<MediaBackend> m_asset; // the copy being opened, until it shows its tracks
     PreviewScratch m_scratch;

@@ -11,6 +11,7 @@
 #include "App/ControlTweaks.h"
 #include "App/NSLanguageText.h"
 #include "App/core/StringHelpers.h"
+#include "Preview/LoadingSpinner.h"
 #include "Preview/NSHexWindow.h"
 #include "Preview/core/FoundFileReads.h"
 #include "Preview/core/HexLayout.h"
@@ -161,4 +162,41 @@ void FilePreviewWindow::HexBTEvent()
     NSHexWindow::shareInstance().ShowData(_FileData ? _FileData->FileName : std::string(), bytes, fullSize, this);
     Clear();
     closeWindow();
+}
+
+PlayerPreviewWindow::PlayerPreviewWindow(int width, int height, const QRect& view, QWidget* parent)
+    : FilePreviewWindow(width, height, parent)
+{
+    setBackgroundColour(Qt::white);
+    m_View = new QWidget(this);
+    m_View->setGeometry(view);
+    // Children of the view, so that the player added later lies over them.
+    m_LoadingText = new QLabel(m_View);
+    m_LoadingText->setTextFormat(Qt::PlainText);
+    m_LoadingText->setAlignment(Qt::AlignCenter);
+    setTextColour(m_LoadingText, Qt::black);
+    m_LoadingText->setGeometry(20, view.height() / 2 + 14, view.width() - 40, 24);
+    m_LoadAnimation = new LoadingSpinner(m_View);
+    m_LoadAnimation->setGeometry(view.width() / 2 - 16, view.height() / 2 - 24, 32, 32);
+    m_LoadAnimation->hide();
+}
+
+void PlayerPreviewWindow::showLoading()
+{
+    m_LoadingText->setText(uiText("Loading"));
+    m_LoadingText->show();
+    m_LoadAnimation->show();
+    m_LoadAnimation->startAnimation();
+}
+
+void PlayerPreviewWindow::stopLoadAnimation()
+{
+    m_LoadAnimation->stopAnimation();
+    m_LoadAnimation->hide();
+}
+
+void PlayerPreviewWindow::showFailure(const QString& text)
+{
+    m_LoadingText->setText(text);
+    m_LoadingText->show();
 }

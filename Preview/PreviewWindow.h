@@ -20,6 +20,7 @@
 #include "ScanLib/ScanDelegates.h"
 
 class FileSupportManager;
+class LoadingSpinner;
 class QLabel;
 class QPushButton;
 class RecoverFileDeletel;
@@ -83,7 +84,6 @@ public:
     virtual void Clear() {}
 
     QPushButton* HexBT() const { return m_HexBT; }
-    const NSFileDataPtr& fileData() const { return _FileData; }
 
 protected:
     // Set-up of the entry call before the timer: the loading text and its colours.
@@ -101,4 +101,28 @@ protected:
     DiskItemPtr _DiskItem;
     QPushButton* m_HexBT = nullptr;
     QTimer m_loadTimer;
+};
+
+// The video and sound windows: a content view that takes the player, and the loading text and
+// spinner under it while the file is read.
+class PlayerPreviewWindow : public FilePreviewWindow {
+    Q_OBJECT
+public:
+    // view: the frame of the content view in the window.
+    PlayerPreviewWindow(int width, int height, const QRect& view, QWidget* parent = nullptr);
+
+    QLabel* LoadingText() const { return m_LoadingText; }
+    LoadingSpinner* LoadAnimation() const { return m_LoadAnimation; }
+    QWidget* View() const { return m_View; }
+
+protected:
+    void showLoading() override;
+    int loadDelayMs() const override { return 1000; }
+    void stopLoadAnimation();
+    // The loading text, now showing a failure.
+    void showFailure(const QString& text);
+
+    QWidget* m_View = nullptr;
+    QLabel* m_LoadingText = nullptr;
+    LoadingSpinner* m_LoadAnimation = nullptr;
 };

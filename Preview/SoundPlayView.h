@@ -35,7 +35,6 @@ public:
     bool timerRunning() const { return m_timer.isActive(); }
     MediaBackend* player() const { return m_player.get(); }
     QPushButton* playButton() const { return m_playButton; }
-    QPushButton* stopButton() const { return m_stopButton; }
     QLabel* TimerBeginText() const { return m_TimerBeginText; }
     QLabel* TimerEndText() const { return m_TimerEndText; }
     QSlider* videoSlider() const { return m_videoSlider; }

@@ -10,7 +10,6 @@ void VideoURLConnection::SetData(const QByteArray& data)
 {
     m_data = data;
     m_hasData = true;
-    m_mimeType = QStringLiteral("video/mp4");
     if (!isOpen())
         open(QIODevice::ReadOnly | QIODevice::Unbuffered); // reads answer at pos()
 }

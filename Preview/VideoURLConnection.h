@@ -10,7 +10,6 @@ class VideoURLConnection : public QIODevice {
 public:
     explicit VideoURLConnection(QObject* parent = nullptr);
     void SetData(const QByteArray& data);
-    const QString& mimeType() const { return m_mimeType; }
 
     bool isSequential() const override { return false; }
     qint64 size() const override { return m_data.size(); }
@@ -21,6 +20,5 @@ protected:
 
 private:
     QByteArray m_data;
-    QString m_mimeType;
     bool m_hasData = false;
 };

@@ -62,7 +62,6 @@ public:
     QSlider* volumeSlider() const { return m_volumeSlider; }
     VideoFrameView* videoView() const { return m_videoView; }
     MediaBackend* player() const { return m_player.get(); }
-    const QString& totalTime() const { return m_totalTime; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -180,6 +181,18 @@ uint32_t crc32Of(const void* data, size_t size)
         size -= n;
     }
     return static_cast<uint32_t>(c);
+}
+
+unsigned fileMode(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0;
+}
+
+bool pathExists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
 uint32_t crc32OfFile(const std::string& path, uint64_t* sizeOut)

@@ -37,6 +37,11 @@ std::vector<uint8_t> readTestFile(const std::string& path);
 uint32_t crc32Of(const void* data, size_t size);
 uint32_t crc32OfFile(const std::string& path, uint64_t* sizeOut = nullptr);
 
+// The permission bits of a path, its link not followed; 0 when there is nothing there.
+unsigned fileMode(const std::string& path);
+// Whether anything (a link too) is at the path.
+bool pathExists(const std::string& path);
+
 // Serialises tests that attach loop devices: parallel test programs would otherwise see each
 // other's devices appear and leave, or reuse a just-freed loop name. Held while the object lives.
 class LoopDeviceLock {

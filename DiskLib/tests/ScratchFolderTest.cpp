@@ -10,17 +10,8 @@
 
 namespace {
 
-mode_t modeOf(const std::string& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-}
-
-bool exists(const std::string& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
+using testsupport::pathExists;
+using testsupport::fileMode;
 
 void touch(const std::string& path) { std::ofstream(path) << "x"; }
 
@@ -35,7 +26,7 @@ TEST(ScratchFolder, IsMadeWithMissingParentsAndMode0700)
     EXPECT_EQ(m.VirtualDiskPath(), tmp.file("cache/deeper/.DiskVelmor"));
     EXPECT_TRUE(m.isDiskPreViewPath);
     EXPECT_TRUE(m.isDisk());
-    EXPECT_EQ(modeOf(m.VirtualDiskPath()), 0700u);
+    EXPECT_EQ(fileMode(m.VirtualDiskPath()), 0700u);
     EXPECT_EQ(m.VirtualDiskSizeByte(), 1000000000u);
 }
 
@@ -47,11 +38,11 @@ TEST(ScratchFolder, AnEarlierFolderKeepsItsContentsUntilExit)
     NSVirtualDiskManage m(tmp.path());
     m.CreatePreviewPath();
     EXPECT_TRUE(m.isDisk());
-    EXPECT_TRUE(exists(tmp.file(".DiskVelmor/left.mov")));
-    EXPECT_EQ(modeOf(m.VirtualDiskPath()), 0700u) << "tightened to the owner";
+    EXPECT_TRUE(pathExists(tmp.file(".DiskVelmor/left.mov")));
+    EXPECT_EQ(fileMode(m.VirtualDiskPath()), 0700u) << "tightened to the owner";
     m.DeleteVirtualDisk();
     m.DeletePreviewPath();
-    EXPECT_FALSE(exists(m.VirtualDiskPath()));
+    EXPECT_FALSE(pathExists(m.VirtualDiskPath()));
     EXPECT_FALSE(m.isDisk());
 }
 
@@ -65,12 +56,12 @@ TEST(ScratchFolder, FilesAreMode0600AndStayInside)
     ASSERT_TRUE(fd.valid());
     EXPECT_EQ(path.rfind(m.VirtualDiskPath() + "/", 0), 0u);
     EXPECT_EQ(path.find('/', m.VirtualDiskPath().size() + 1), std::string::npos);
-    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(fileMode(path), 0600u);
     std::string again;
     EXPECT_FALSE(m.createScratchFile("../../escape/clip.mov", again).valid()) << "created exclusively";
     std::string folder;
     ASSERT_TRUE(m.createScratchFolder("doc", folder));
-    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(fileMode(folder), 0700u);
 }
 
 TEST(ScratchFolder, RemovalDoesNotFollowLinks)
@@ -87,8 +78,8 @@ TEST(ScratchFolder, RemovalDoesNotFollowLinks)
     ASSERT_EQ(::symlink(outside.c_str(), (scratch + "/link").c_str()), 0);
     ASSERT_EQ(::symlink((outside + "/keep.jpg").c_str(), (scratch + "/sub/file-link").c_str()), 0);
     m.DeletePreviewPath();
-    EXPECT_FALSE(exists(scratch));
-    EXPECT_TRUE(exists(outside + "/keep.jpg"));
+    EXPECT_FALSE(pathExists(scratch));
+    EXPECT_TRUE(pathExists(outside + "/keep.jpg"));
 }
 
 TEST(ScratchFolder, AScratchPathThatIsALinkLosesOnlyTheLink)
@@ -102,8 +93,8 @@ TEST(ScratchFolder, AScratchPathThatIsALinkLosesOnlyTheLink)
     m.CreatePreviewPath();
     EXPECT_FALSE(m.isDiskPreViewPath) << "a link is not our folder";
     m.DeletePreviewPath();
-    EXPECT_FALSE(exists(tmp.file(".DiskVelmor")));
-    EXPECT_TRUE(exists(outside + "/keep.jpg"));
+    EXPECT_FALSE(pathExists(tmp.file(".DiskVelmor")));
+    EXPECT_TRUE(pathExists(outside + "/keep.jpg"));
 }
 
 TEST(ScratchFolder, ThereIsNoRamDisk)

@@ -241,6 +241,13 @@ TEST_F(Windows, VideoPlayButtonWaitsUntilTheItemKeepsUp)
     EXPECT_TRUE(player.playButton()->isEnabled());
     EXPECT_TRUE(player.videoSlider()->isEnabled());
     EXPECT_EQ(player.videoSlider()->maximum(), 3599);
+
+    // A video held in memory plays through the same states.
+    player.playWithData(QByteArray("movie bytes"));
+    ASSERT_TRUE(FakeMedia::last);
+    EXPECT_EQ(FakeMedia::last->openedData, QByteArray("movie bytes"));
+    EXPECT_EQ(FakeMedia::last->nameHint, "1.mp4");
+    EXPECT_EQ(player.playState(), 2);
 }
 
 TEST_F(Windows, SoundPlayerStates)

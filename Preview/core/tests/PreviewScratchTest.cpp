@@ -11,17 +11,8 @@
 
 namespace {
 
-mode_t modeOf(const std::string& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-}
-
-bool exists(const std::string& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
+using testsupport::pathExists;
+using testsupport::fileMode;
 
 std::string contents(const std::string& path)
 {
@@ -50,23 +41,23 @@ TEST_F(ScratchRoot, CopiesLieTwoUniqueFoldersDownHiddenAndPrivate)
     EXPECT_NE(a.strDeletePath(), b.strDeletePath()) << "two windows never share a folder";
     EXPECT_EQ(parentOf(*fa), a.strDeletePath());
     EXPECT_EQ(parentOf(a.strDeletePath()), disk.processRoot());
-    EXPECT_EQ(modeOf(*fa), 0700u);
-    EXPECT_EQ(modeOf(a.strDeletePath()), 0700u);
+    EXPECT_EQ(fileMode(*fa), 0700u);
+    EXPECT_EQ(fileMode(a.strDeletePath()), 0700u);
 
     const std::string bytes = "clip bytes";
     ASSERT_TRUE(a.writeFile(*fa, "../../holiday.mov", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     EXPECT_EQ(a.strFilePath(), *fa + "/._.._holiday.mov") << "the name is made safe and hidden";
-    EXPECT_EQ(modeOf(a.strFilePath()), 0600u);
+    EXPECT_EQ(fileMode(a.strFilePath()), 0600u);
     EXPECT_EQ(contents(a.strFilePath()), bytes);
     ASSERT_TRUE(b.writeFile(*fb, "", nullptr, 0));
     EXPECT_EQ(b.strFilePath(), *fb + "/.preview");
     EXPECT_EQ(contents(b.strFilePath()), "");
 
     a.DeleteFileEvent();
-    EXPECT_FALSE(exists(*fa));
+    EXPECT_FALSE(pathExists(*fa));
     EXPECT_TRUE(a.strFilePath().empty());
     EXPECT_TRUE(a.strDeletePath().empty());
-    EXPECT_TRUE(exists(b.strFilePath())) << "only the window's own copy goes";
+    EXPECT_TRUE(pathExists(b.strFilePath())) << "only the window's own copy goes";
     a.DeleteFileEvent(); // nothing held: nothing happens
 }
 
@@ -79,7 +70,7 @@ TEST_F(ScratchRoot, AFailedWriteLeavesNoFile)
     EXPECT_FALSE(a.writeFile(gone, "x.mov", reinterpret_cast<const uint8_t*>("x"), 1));
     EXPECT_EQ(a.strFilePath(), gone + "/.x.mov");
     a.DeleteFileEvent();
-    EXPECT_FALSE(exists(*folder));
+    EXPECT_FALSE(pathExists(*folder));
 }
 
 TEST_F(ScratchRoot, ANewCopyOfTheSameWindowReplacesItsOldFolder)
@@ -90,8 +81,8 @@ TEST_F(ScratchRoot, ANewCopyOfTheSameWindowReplacesItsOldFolder)
     const std::string oldTop = a.strDeletePath();
     const std::optional<std::string> second = a.CreateFile();
     ASSERT_TRUE(second);
-    EXPECT_FALSE(exists(oldTop));
-    EXPECT_TRUE(exists(*second));
+    EXPECT_FALSE(pathExists(oldTop));
+    EXPECT_TRUE(pathExists(*second));
 }
 
 TEST(PreviewScratch, NoRootNoCopy)
@@ -118,11 +109,11 @@ TEST(PreviewScratch, ExitRemovesTheOwnRootAndDeadOnesButNotALiveProcesssRoot)
 
     ending.DeleteVirtualDisk();
     ending.DeletePreviewPath();
-    EXPECT_FALSE(exists(endingRoot));
-    EXPECT_FALSE(exists(dead)) << "no process holds it";
-    EXPECT_TRUE(exists(copy.strFilePath())) << "the other process still previews";
+    EXPECT_FALSE(pathExists(endingRoot));
+    EXPECT_FALSE(pathExists(dead)) << "no process holds it";
+    EXPECT_TRUE(pathExists(copy.strFilePath())) << "the other process still previews";
     live.DeletePreviewPath();
-    EXPECT_FALSE(exists(live.VirtualDiskPath()));
+    EXPECT_FALSE(pathExists(live.VirtualDiskPath()));
 }
 
 TEST(PreviewScratch, TheRuntimeFolderIsPreferredWhenItIsPrivateAndLargeEnough)
