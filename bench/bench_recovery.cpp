@@ -3,7 +3,8 @@
 // files); the recovery thread's loop writes them out through the volume's writer, and
 // `cp --reflink=never` copies the same bytes from plain files. Every run starts from a cold cache
 // (posix_fadvise DONTNEED on the sources). The `vs_cp` counter is recovery throughput over cp
-// throughput, measured in the same run.
+// throughput, measured in the same run; `vs_dd_of_image` is recovery throughput over that of
+// `dd bs=4M` copying the volume image itself, also from a cold cache.
 // Usage: bench_recovery
 #include <benchmark/benchmark.h>
 
@@ -288,7 +289,7 @@ void run(benchmark::State& state, Kind kind, bool big)
     const std::vector<std::string> cpArgs =
         big ? std::vector<std::string>{"cp", "--reflink=never", "--", kSource + "/big.bin", kOut + "/"}
             : std::vector<std::string>{"cp", "-r", "--reflink=never", "--", kSource + "/small", kOut + "/"};
-    double recoverTime = 0, cpTime = 0;
+    double recoverTime = 0, cpTime = 0, ddTime = 0;
     for (auto _ : state) {
         removeOutput();
         ::mkdir(kOut.c_str(), 0755);
@@ -323,6 +324,21 @@ void run(benchmark::State& state, Kind kind, bool big)
             state.SkipWithError("cp failed");
             return;
         }
+        if (big) {
+            // The volume image copied whole from a cold cache: what this machine gives for the
+            // medium's own bytes, which may come at another rate than the plain file's.
+            removeOutput();
+            ::mkdir(kOut.c_str(), 0755);
+            dropCache(imageOf(kind));
+            t0 = std::chrono::steady_clock::now();
+            const platform::ProcessResult dd =
+                platform::runProcess({"dd", "if=" + imageOf(kind), "of=" + kOut + "/image", "bs=4M", "status=none"});
+            ddTime += seconds(std::chrono::steady_clock::now() - t0);
+            if (!dd.started || dd.exitCode != 0) {
+                state.SkipWithError("dd failed");
+                return;
+            }
+        }
     }
     removeOutput();
     const double n = static_cast<double>(state.iterations());
@@ -330,6 +346,11 @@ void run(benchmark::State& state, Kind kind, bool big)
     state.counters["recovery_MB/s"] = bytes * n / recoverTime / 1e6;
     state.counters["cp_MB/s"] = bytes * n / cpTime / 1e6;
     state.counters["vs_cp"] = cpTime / recoverTime;
+    if (big) {
+        struct stat st {};
+        ::stat(imageOf(kind).c_str(), &st);
+        state.counters["vs_dd_of_image"] = (bytes / recoverTime) / (double(st.st_size) / ddTime);
+    }
 }
 
 void BM_RecoverOneGiBFile(benchmark::State& state, Kind kind)
