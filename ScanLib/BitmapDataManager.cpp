@@ -36,7 +36,7 @@ platform::ByteView CBitmapDataManager::bitmapBytes(const CAttrBase& bitmap, uint
         m_ChunkValid = bitmap.ReadValue(chunkAt, m_Chunk.data(), kChunk, &got);
         m_ChunkAt = chunkAt;
         if (!m_ChunkValid) {
-            // Part of the chunk cannot be read: only the bytes asked for, not kept.
+            // Some of the chunk cannot be read: only the bytes asked for, not kept.
             want = std::min(want, kChunk - (at - chunkAt));
             if (!bitmap.ReadValue(at, m_Chunk.data(), want, &got) || got != want)
                 return {};
