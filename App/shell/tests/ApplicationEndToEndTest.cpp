@@ -26,6 +26,7 @@
 #include "App/shell/AppServices.h"
 #include "App/shell/ApplicationRun.h"
 #include "App/shell/ViewController.h"
+#include "App/shell/tests/ImageDisks.h"
 #include "App/shell/tests/ShellTestApp.h"
 #include "DiskLib/DiskManager.h"
 #include "DiskLib/NSVirtualDiskManage.h"
@@ -33,7 +34,6 @@
 #include "Results/NSRecvoeryFileWindow.h"
 #include "Results/recovery/RecoveryJob.h"
 #include "ScanLib/ScanManager.h"
-#include "ScanLib/VolumeProbe.h"
 #include "SyncSource/UserActionAnalysis/NSGuideView.h"
 #include "SyncSource/UserActionAnalysis/tests/ReportDecryption.h"
 #include "SyncSource/UserActionAnalysis/tests/TestReportServer.h"
@@ -42,25 +42,6 @@
 #include "platform/RawDevice.h"
 
 namespace {
-
-// A disk record of an image file as disk detection makes one for a device.
-DiskItemPtr imageDisk(const std::string& bsdName, const std::string& path)
-{
-    platform::setDevicePathOverride(bsdName, path);
-    auto d = std::make_shared<DiskItem>();
-    d->BsdName = bsdName;
-    d->VolumeName = "Image " + bsdName;
-    d->MediaName = "Image of " + bsdName;
-    d->MediaBlockSize = 512;
-    d->MediaByteSize = std::filesystem::file_size(path);
-    platform::FileDescriptor fd(platform::openDeviceReadOnly(bsdName));
-    std::vector<uint8_t> head(kVolumeProbeBytes);
-    const ssize_t n = platform::preadFull(fd.get(), head.data(), head.size(), 0);
-    const VolumeProbe probe = probeVolume(head.data(), n > 0 ? static_cast<size_t>(n) : 0);
-    d->VolumeKind = probe.VolumeKind;
-    d->VolumeType = probe.VolumeType;
-    return d;
-}
 
 // The program's own services, but the disks are the test's, the reports go to the local server
 // and the output stays where the test program's is.
@@ -75,19 +56,6 @@ struct TestMachine : SystemAppServices {
             DiskManager::shareInstance().addDisk(disk, name);
     }
 };
-
-// (size, crc32) of every file below a folder.
-std::multiset<std::pair<uint64_t, uint32_t>> filesBelow(const std::string& folder)
-{
-    std::multiset<std::pair<uint64_t, uint32_t>> out;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
-        if (e.is_regular_file()) {
-            uint64_t size = 0;
-            const uint32_t crc = testsupport::crc32OfFile(e.path().string(), &size);
-            out.insert({size, crc});
-        }
-    return out;
-}
 
 // The codes of the usage events in the reports the server received at one endpoint.
 std::vector<std::string> reportsAt(const TestReportServer& server, const std::string& endpoint, const std::string& key)
@@ -114,7 +82,7 @@ TEST(Application, RunsFromTheGuideThroughAScanToTheRecoveredFiles)
     server.answer(200, "1");
     TestMachine machine;
     machine.reportHost = server.host();
-    const DiskItemPtr disk = imageDisk("velmorapp1", image);
+    const DiskItemPtr disk = imageDiskRecord("velmorapp1", image, "Image velmorapp1", "Image of velmorapp1");
     machine.disks.push_back({disk->BsdName, disk});
     Configuration& settings = Configuration::shareInstance();
     DiskManager& watcher = DiskManager::shareInstance();
@@ -205,14 +173,10 @@ TEST(Application, RunsFromTheGuideThroughAScanToTheRecoveredFiles)
     }
     EXPECT_NE(finishText.find(out.path()), std::string::npos) << finishText;
     const auto got = filesBelow(out.path());
-    size_t intact = 0;
-    for (const auto& e : testsupport::readManifest("ntfs_basic"))
-        if (e.state == "deleted" && !e.hasFlag("fragmented") && !e.hasFlag("overwritten") && !e.hasFlag("sparse") &&
-            !e.hasFlag("empty")) {
-            EXPECT_GE(got.count({e.size, e.crc32}), 1u) << e.path;
-            ++intact;
-        }
-    EXPECT_GT(intact, 0u);
+    const auto whole = intactDeletedFiles("ntfs_basic");
+    for (const auto& e : whole)
+        EXPECT_GE(got.count({e.size, e.crc32}), 1u) << e.path;
+    EXPECT_FALSE(whole.empty());
     DiskManager::shareInstance().removeDisk(disk->BsdName);
     platform::clearDevicePathOverrides();
 }
@@ -246,7 +210,7 @@ TEST(Application, AtExitTheWorkersAreStoppedWithinTheWait)
     const std::string big = media.file("big.img");
     std::filesystem::copy_file(small, big);
     std::filesystem::resize_file(big, 4ull << 30);
-    const DiskItemPtr disk = imageDisk("velmorapp2", big);
+    const DiskItemPtr disk = imageDiskRecord("velmorapp2", big, "Image velmorapp2", "Image of velmorapp2");
     disk->VolumeKind = "Disk";
     DiskManager::shareInstance().addDisk(disk, disk->BsdName);
     const DiskManagerTable table(DiskManager::shareInstance());

@@ -22,6 +22,7 @@
 #include "Results/NSRecvoeryFileWindow.h"
 #include "Results/RecoveryCommand.h"
 #include "App/shell/ViewController.h"
+#include "App/shell/tests/ImageDisks.h"
 #include "App/shell/tests/ShellTestApp.h"
 #include "Wizard/NSViewCntrollerSelectDisk.h"
 #include "Wizard/NSViewControllerDiskScanMode.h"
@@ -29,7 +30,6 @@
 #include "Wizard/NSViewRecoveryHead.h"
 #include "platform/RawDevice.h"
 #include "ScanLib/ScanManager.h"
-#include "ScanLib/VolumeProbe.h"
 #include "Wizard/NSViewCntrollerSelectDisk.h"
 #include "Wizard/core/ScanRecordFile.h"
 #include "testsupport/TestImages.h"
@@ -90,19 +90,6 @@ struct SavePanel : ScanRecordSaveDialogs {
     std::optional<std::string> chooseSavePath(QWidget*, const std::string&) override { return path; }
 };
 
-// (size, crc32) of every file below a folder.
-std::multiset<std::pair<uint64_t, uint32_t>> filesBelow(const std::string& folder)
-{
-    std::multiset<std::pair<uint64_t, uint32_t>> out;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
-        if (e.is_regular_file()) {
-            uint64_t size = 0;
-            const uint32_t crc = testsupport::crc32OfFile(e.path().string(), &size);
-            out.insert({size, crc});
-        }
-    return out;
-}
-
 class MainWindowEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
@@ -149,19 +136,9 @@ protected:
             path = testsupport::unpackImage(image);
         if (path.empty())
             return false;
-        platform::setDevicePathOverride(bsdName, path);
-        auto d = std::make_shared<DiskItem>();
-        d->BsdName = bsdName;
-        d->VolumeName = "Image " + image;
-        d->MediaName = "Image";
-        d->MediaBlockSize = 512;
-        d->MediaByteSize = std::filesystem::file_size(path);
-        platform::FileDescriptor fd(platform::openDeviceReadOnly(bsdName));
-        std::vector<uint8_t> head(kVolumeProbeBytes);
-        const ssize_t n = platform::preadFull(fd.get(), head.data(), head.size(), 0);
-        const VolumeProbe probe = probeVolume(head.data(), n > 0 ? static_cast<size_t>(n) : 0);
-        d->VolumeKind = kind.empty() ? probe.VolumeKind : kind;
-        d->VolumeType = probe.VolumeType;
+        DiskItemPtr d = imageDiskRecord(bsdName, path, "Image " + image, "Image");
+        if (!kind.empty())
+            d->VolumeKind = kind;
         table.disk = d;
         showHost(table, bsdName);
         return true;
@@ -385,16 +362,10 @@ void MainWindowEndToEnd::scanAndRecoverDeletedFiles(const std::string& image)
     const RecoveryReport report = recoverInto(out.path());
     EXPECT_EQ(report.handled, selected);
     const auto got = filesBelow(out.path());
-    size_t intact = 0;
-    // An empty file has no clusters to find; fragmented and overwritten ones are not whole on
-    // the image.
-    for (const auto& e : testsupport::readManifest(image))
-        if (e.state == "deleted" && !e.hasFlag("fragmented") && !e.hasFlag("overwritten") && !e.hasFlag("sparse") &&
-            !e.hasFlag("empty")) {
-            EXPECT_GE(got.count({e.size, e.crc32}), 1u) << e.path;
-            ++intact;
-        }
-    EXPECT_GT(intact, 0u);
+    const auto whole = intactDeletedFiles(image);
+    for (const auto& e : whole)
+        EXPECT_GE(got.count({e.size, e.crc32}), 1u) << e.path;
+    EXPECT_FALSE(whole.empty());
 }
 
 TEST_F(MainWindowEndToEnd, DeletedFileScanOfAFat32VolumeRecoversTheDeletedFiles)
