@@ -62,6 +62,15 @@ public:
     }
     qint64 position() const override { return m_player.position(); }
     qint64 duration() const override { return m_player.duration(); }
+    QMediaTimeRange loadedTimeRanges() const override
+    {
+        const QMediaTimeRange buffered = m_player.bufferedTimeRange();
+        if (!buffered.isEmpty() || !m_loaded)
+            return buffered;
+        // GStreamer names no ranges; what it plays here is a file or bytes at hand, all of it
+        // there once loaded.
+        return QMediaTimeRange(0, m_player.duration());
+    }
     bool isLoaded() const override { return m_loaded; }
     bool hasVideo() const override { return m_player.hasVideo(); }
     float volume() const override { return m_audio.volume(); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMediaTimeRange>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -26,6 +27,8 @@ public:
     virtual void setPosition(qint64 milliseconds) = 0;
     virtual qint64 position() const = 0;
     virtual qint64 duration() const = 0;
+    // The stretches of the media loaded so far, in milliseconds.
+    virtual QMediaTimeRange loadedTimeRanges() const = 0;
     // Known once loaded.
     virtual bool isLoaded() const = 0;
     virtual bool hasVideo() const = 0;

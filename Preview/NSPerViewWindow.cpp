@@ -97,6 +97,21 @@ NSPerViewWindow::NSPerViewWindow(QWidget* parent)
 
 NSPerViewWindow::~NSPerViewWindow() { DeleteFileEvent(); }
 
+NSPerViewWindow& NSPerViewWindow::shareInstance()
+{
+    static NSPerViewWindow* window = [] {
+        auto* w = new NSPerViewWindow;
+        // No page closes this one: it does what the page's close operation does. This runs
+        // inside its own close event, where hiding is all that closing it would do.
+        connect(w, &PreviewWindow::closeClicked, w, [w] {
+            w->Clear();
+            w->hide();
+        });
+        return w;
+    }();
+    return *window;
+}
+
 void NSPerViewWindow::setLanguageTexts()
 {
     m_button->setText(uiText("OpenWithDefaultApp"));

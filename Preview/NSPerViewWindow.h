@@ -28,6 +28,9 @@ class NSPerViewWindow : public PreviewWindow {
 public:
     explicit NSPerViewWindow(QWidget* parent = nullptr);
     ~NSPerViewWindow() override;
+    // One window for the whole program, beside the fresh ones the result page makes; its own
+    // close button deletes its copy and hides it for the next call.
+    static NSPerViewWindow& shareInstance();
 
     // name: the display name; data: the bytes the page read; fullSize: the file's whole size.
     void PreviewData(const std::string& name, std::vector<uint8_t> data, uint64_t fullSize, QWidget* showid);

@@ -33,8 +33,16 @@ void NSWindowPlayVideo::placeHexButton()
     m_HexBT->move(width() - m_HexBT->width() - 2, m_HexBT->y());
 }
 
+void NSWindowPlayVideo::ShowFilePreview(const QString& path, QWidget* showWindow)
+{
+    this->showWindow(showWindow);
+    m_playsCopy = false;
+    openAsset(path);
+}
+
 void NSWindowPlayVideo::LoadingData()
 {
+    m_playsCopy = true;
     const FileBytes bytes = rawBytes();
     stopLoadAnimation();
     if (!bytes || bytes->empty()) {
@@ -54,14 +62,17 @@ void NSWindowPlayVideo::LoadingData()
         return;
     }
     m_DeleteFileTimer.start();
+    openAsset(QString::fromStdString(m_scratch.strFilePath()));
+}
+
+void NSWindowPlayVideo::openAsset(const QString& path)
+{
+    dropAsset();
+    dropPlayView();
     m_asset = mediaBackendFactory()();
     connect(m_asset.get(), &MediaBackend::loaded, this, &NSWindowPlayVideo::assetLoaded);
-    connect(m_asset.get(), &MediaBackend::failed, this, [this] {
-        dropAsset();
-        showFailure(messageText("FileIsNoExists"));
-        placeHexButton();
-    });
-    m_asset->openFile(QString::fromStdString(m_scratch.strFilePath()));
+    connect(m_asset.get(), &MediaBackend::failed, this, &NSWindowPlayVideo::noVideo);
+    m_asset->openFile(path);
 }
 
 void NSWindowPlayVideo::assetLoaded()
@@ -69,9 +80,7 @@ void NSWindowPlayVideo::assetLoaded()
     if (!m_asset)
         return;
     if (!m_asset->hasVideo()) {
-        dropAsset();
-        showFailure(messageText("FileIsNoExists"));
-        placeHexButton();
+        noVideo();
         return;
     }
     // The grown window's top edge moves up by 35 points against a centred placement.
@@ -85,7 +94,16 @@ void NSWindowPlayVideo::assetLoaded()
     m_asset->disconnect(this);
     m_playView->setVideoAsset(std::move(m_asset));
     m_HexBT->raise();
-    placeHexButton();
+    if (m_playsCopy)
+        placeHexButton();
+}
+
+void NSWindowPlayVideo::noVideo()
+{
+    dropAsset();
+    showFailure(messageText("FileIsNoExists"));
+    if (m_playsCopy)
+        placeHexButton();
 }
 
 void NSWindowPlayVideo::dropAsset()
@@ -112,12 +130,17 @@ void NSWindowPlayVideo::Clear()
     _DiskItem.reset();
     m_loadTimer.stop();
     dropAsset();
+    dropPlayView();
+    DeleteFileEvent();
+}
+
+void NSWindowPlayVideo::dropPlayView()
+{
     if (m_playView) {
         m_playView->del();
         delete m_playView;
         m_playView = nullptr;
     }
-    DeleteFileEvent();
 }
 
 void NSWindowPlayVideo::DeleteFileEvent()

@@ -17,6 +17,9 @@ public:
     explicit NSWindowPlayVideo(QWidget* parent = nullptr);
     ~NSWindowPlayVideo() override;
 
+    using FilePreviewWindow::ShowFilePreview;
+    // Plays a video file that lies on disk already: no copy, no delete timer, the Hex button stays.
+    void ShowFilePreview(const QString& path, QWidget* showWindow);
     void LoadingData() override;
     void PlayerStatusFailed() override;
     void Clear() override;
@@ -27,12 +30,16 @@ public:
     bool deleteTimerActive() const { return m_DeleteFileTimer.isActive(); }
 
 private:
+    void openAsset(const QString& path);
     void assetLoaded();
+    void noVideo();
     void dropAsset();
+    void dropPlayView();
     void placeHexButton();
 
     XSMediaPlayer* m_playView = nullptr;
-    std::unique_ptr<MediaBackend> m_asset; // the copy being opened, until it shows its tracks
+    std::unique_ptr<MediaBackend> m_asset; // the file being opened, until it shows its tracks
     PreviewScratch m_scratch;
     QTimer m_DeleteFileTimer;
+    bool m_playsCopy = false; // the asset is our copy of a found file, not a file of the caller's
 };

@@ -1,6 +1,7 @@
 #include "Preview/SoundPlayView.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QStyle>
 #include <QPainter>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QUrl>
 
 #include "App/Appearance.h"
 #include "Preview/core/PlayerClock.h"
@@ -92,18 +94,32 @@ void SoundPlayView::setButtonImage(QPushButton* button, const char* name)
     button->setIcon(appearanceIcon(QString::fromLatin1(name), true));
 }
 
-bool SoundPlayView::LoadSoundData(const QByteArray& data, const QString& nameHint, const QImage& image)
+MediaBackend& SoundPlayView::startPlayer(const QImage& image)
 {
-    if (data.isEmpty())
-        return false;
     m_player = mediaBackendFactory()();
     connect(m_player.get(), &MediaBackend::loaded, this, &SoundPlayView::loaded);
     connect(m_player.get(), &MediaBackend::failed, this, &SoundPlayView::loadFailed);
-    m_player->openData(data, nameHint);
     if (!image.isNull())
         m_imageView->setPixmap(shownPicture(QPixmap::fromImage(image)));
     m_isPlay = true;
     setButtonImage(m_playButton, "v6-sound_play_bt");
+    return *m_player;
+}
+
+bool SoundPlayView::LoadSoundData(const QByteArray& data, const QString& nameHint, const QImage& image)
+{
+    if (data.isEmpty())
+        return false;
+    startPlayer(image).openData(data, nameHint);
+    return true;
+}
+
+bool SoundPlayView::LoadSoundFile(const QUrl& file, const QImage& image)
+{
+    const QFileInfo info(file.isLocalFile() ? file.toLocalFile() : QString());
+    if (!info.isFile() || !info.isReadable() || info.size() == 0)
+        return false;
+    startPlayer(image).openFile(info.filePath());
     return true;
 }
 

@@ -13,6 +13,7 @@
 class QLabel;
 class QPushButton;
 class QSlider;
+class QUrl;
 
 class SoundPlayView : public QWidget {
     Q_OBJECT
@@ -23,6 +24,8 @@ public:
     // Starts opening the bytes; false when there is nothing to open. Whether they are sound shows
     // later: loadFailed when they are not.
     bool LoadSoundData(const QByteArray& data, const QString& nameHint, const QImage& image);
+    // The same from a file; false when the address is no readable file with something in it.
+    bool LoadSoundFile(const QUrl& file, const QImage& image);
     void playEvent();
     void StopEvent();
     void playProgress();
@@ -48,6 +51,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // A new player, told to open the media next; the picture, when there is one, for the logo.
+    MediaBackend& startPlayer(const QImage& image);
     void loaded();
     void rewind();
     void setButtonImage(QPushButton* button, const char* name);

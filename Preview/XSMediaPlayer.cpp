@@ -229,6 +229,16 @@ void XSMediaPlayer::del()
     m_player.reset();
 }
 
+double XSMediaPlayer::availableDuration() const
+{
+    if (!m_player)
+        return 0.0;
+    const QList<QMediaTimeRange::Interval> ranges = m_player->loadedTimeRanges().intervals();
+    if (ranges.isEmpty())
+        return 0.0;
+    return double(ranges.front().end()) / 1000.0;
+}
+
 void XSMediaPlayer::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

@@ -50,6 +50,8 @@ public:
     void playWithData(const QByteArray& data);
     // Stops and lets go of the player.
     void del();
+    // Seconds from the start to the end of the first loaded stretch; 0 when nothing is loaded.
+    double availableDuration() const;
 
     void PlayButtonEvent();
     void videoSlierChangeValue();

@@ -33,6 +33,16 @@ inline QByteArray sampleBytes(const std::string& name)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A copy of a sample as a file of its own in dir; its path.
+inline QString sampleFile(const testsupport::TempDir& dir, const std::string& name)
+{
+    const QString path = QString::fromStdString(dir.file(name));
+    QFile out(path);
+    if (out.open(QIODevice::WriteOnly))
+        out.write(sampleBytes(name));
+    return path;
+}
+
 // Once per test program: the application, the texts, the hooks, and a scratch folder in a
 // runtime folder of the tests' own, so nothing is written into the user's folders.
 inline void setUpApplication()
@@ -131,6 +141,7 @@ public:
     }
     qint64 position() const override { return positionMs; }
     qint64 duration() const override { return durationMs; }
+    QMediaTimeRange loadedTimeRanges() const override { return ranges; }
     bool isLoaded() const override { return loadedFlag; }
     bool hasVideo() const override { return video; }
     float volume() const override { return vol; }
@@ -157,6 +168,7 @@ public:
     bool playing = false, video = false, loadedFlag = false;
     int plays = 0;
     qint64 positionMs = 0, durationMs = 0;
+    QMediaTimeRange ranges;
     float vol = 1.0f;
 };
 

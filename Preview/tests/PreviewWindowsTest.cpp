@@ -4,6 +4,7 @@
 #include <QSlider>
 #include <QTableView>
 #include <QTest>
+#include <QUrl>
 
 #include "App/core/StringHelpers.h"
 #include "file_support/common/FileSupportManager.h"
@@ -173,6 +174,57 @@ TEST_F(Windows, VideoWindowCopiesThePlayerFindsNoVideo)
     EXPECT_FALSE(QFile::exists(QString::fromStdString(copy))) << "closing deletes the copy at once";
 }
 
+TEST_F(Windows, VideoWindowPlaysAFileOnDiskAsItIs)
+{
+    FakeMediaScope fakes;
+    testsupport::TempDir tmp;
+    const QString path = sampleFile(tmp, "clip.mp4");
+    const struct {
+        const char* what;
+        bool video, fails;
+    } cases[] = {{"a video", true, false}, {"no video track", false, false}, {"unplayable", false, true}};
+    for (const auto& c : cases) {
+        NSWindowPlayVideo w;
+        const int hexX = w.HexBT()->x();
+        const QSize before = w.size();
+        w.ShowFilePreview(path, &page());
+        EXPECT_TRUE(w.isVisible()) << c.what;
+        ASSERT_TRUE(FakeMedia::last) << c.what;
+        EXPECT_EQ(FakeMedia::last->openedPath, path) << "the file itself, no copy";
+        EXPECT_TRUE(w.scratch().strFilePath().empty()) << c.what;
+        EXPECT_FALSE(w.deleteTimerActive()) << c.what;
+        c.fails ? FakeMedia::last->fail() : FakeMedia::last->load(2000, c.video);
+        if (c.video) {
+            EXPECT_EQ(w.size(), QSize(800, 670));
+            ASSERT_TRUE(w.playView());
+            EXPECT_EQ(w.playView()->TimeTextField()->text(), "00:00/00:02");
+        } else {
+            EXPECT_EQ(w.size(), before) << c.what;
+            EXPECT_FALSE(w.playView()) << c.what;
+            EXPECT_EQ(w.LoadingText()->text(), messageText("FileIsNoExists")) << c.what;
+        }
+        EXPECT_EQ(w.HexBT()->x(), hexX) << "the Hex button stays: " << c.what;
+        w.Clear();
+        w.closeWindow();
+        EXPECT_TRUE(QFile::exists(path)) << "the caller's file stays: " << c.what;
+    }
+}
+
+TEST_F(Windows, VideoPlayerAvailableDurationIsTheEndOfTheFirstLoadedStretch)
+{
+    XSMediaPlayer player(QRect(0, 0, 800, 650));
+    EXPECT_EQ(player.availableDuration(), 0.0) << "no player";
+    auto media = std::make_unique<FakeMedia>();
+    FakeMedia* m = media.get();
+    player.setVideoAsset(std::move(media));
+    EXPECT_EQ(player.availableDuration(), 0.0) << "nothing loaded";
+    m->ranges = QMediaTimeRange(2500, 7250);
+    m->ranges.addInterval(9000, 12000);
+    EXPECT_DOUBLE_EQ(player.availableDuration(), 7.25);
+    m->ranges = QMediaTimeRange(0, 4000);
+    EXPECT_DOUBLE_EQ(player.availableDuration(), 4.0);
+}
+
 TEST_F(Windows, VideoPlayerStates)
 {
     FakeMediaScope fakes;
@@ -301,6 +353,46 @@ TEST_F(Windows, SoundPlayerStates)
     EXPECT_EQ(none->LoadingText()->text(), messageText("FileIsNoExists"));
 }
 
+TEST_F(Windows, SoundPlayerOpensAFileOnDisk)
+{
+    FakeMediaScope fakes;
+    testsupport::TempDir tmp;
+    const QString tone = sampleFile(tmp, "tone.wav");
+    QFile(QString::fromStdString(tmp.file("empty.wav"))).open(QIODevice::WriteOnly);
+    QDir().mkdir(QString::fromStdString(tmp.file("folder.wav")));
+    const struct {
+        QUrl file;
+        bool opens;
+    } cases[] = {
+        {QUrl::fromLocalFile(tone), true},
+        {QUrl::fromLocalFile(QString::fromStdString(tmp.file("missing.wav"))), false},
+        {QUrl::fromLocalFile(QString::fromStdString(tmp.file("empty.wav"))), false},
+        {QUrl::fromLocalFile(QString::fromStdString(tmp.file("folder.wav"))), false},
+        {QUrl(QStringLiteral("https://example.com/tone.wav")), false},
+    };
+    for (const auto& c : cases) {
+        SoundPlayView view;
+        FakeMedia::last = nullptr;
+        EXPECT_EQ(view.LoadSoundFile(c.file, QImage()), c.opens) << c.file.toString().toStdString();
+        EXPECT_EQ(view.player() != nullptr, c.opens) << c.file.toString().toStdString();
+    }
+    SoundPlayView view;
+    QImage cover(120, 80, QImage::Format_RGB32);
+    cover.fill(Qt::red);
+    ASSERT_TRUE(view.LoadSoundFile(QUrl::fromLocalFile(tone), cover));
+    ASSERT_TRUE(FakeMedia::last);
+    EXPECT_EQ(FakeMedia::last->openedPath, tone);
+    EXPECT_EQ(view.imageView()->pixmap().size(), QSize(140, 93)) << "the picture in place of the logo";
+    FakeMedia::last->load(3725400, false);
+    EXPECT_EQ(view.TimerEndText()->text(), "01:02:05");
+    view.playEvent();
+    EXPECT_TRUE(FakeMedia::last->playing);
+    EXPECT_FALSE(view.isPlay());
+    view.StopEvent();
+    EXPECT_TRUE(view.isPlay());
+    EXPECT_FALSE(view.timerRunning());
+}
+
 struct RecordingOpenWith : OpenWithDialogs {
     bool answer = true;
     std::vector<QString> asked, refused, opened;
@@ -368,6 +460,31 @@ TEST_F(Windows, QuickLookWithoutBytesAndForSounds)
     EXPECT_EQ(NSHexWindow::shareInstance().ArrHex().size(), 1u);
     EXPECT_TRUE(QFile::exists(QString::fromStdString(w.scratch().strFilePath())));
     NSHexWindow::shareInstance().closeWindow();
+}
+
+TEST_F(Windows, TheSharedQuickLookWindowClosesItselfAndItsCopy)
+{
+    NSPerViewWindow& shared = NSPerViewWindow::shareInstance();
+    EXPECT_EQ(&shared, &NSPerViewWindow::shareInstance());
+    const QByteArray bytes = sampleBytes("photo.jpg");
+    shared.PreviewData("photo.jpeg", bytesOf(bytes), uint64_t(bytes.size()), &page());
+    const std::string first = shared.scratch().strFilePath();
+    EXPECT_EQ(shared.PerView()->shown(), NSPerView::Shown::Picture);
+    ASSERT_TRUE(fileMode0600InsideRoot(first)) << first;
+    // The next call replaces the copy.
+    shared.PreviewData("notes.csv", bytesOf(sampleBytes("notes.txt")), 10, &page());
+    const std::string second = shared.scratch().strFilePath();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(first)));
+    EXPECT_EQ(shared.PerView()->shown(), NSPerView::Shown::Text);
+    // Its own close button: the copy goes, the window stays for the next call.
+    shared.close();
+    EXPECT_FALSE(shared.isVisible());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(second)));
+    EXPECT_FALSE(shared.deleteTimerActive());
+    shared.PreviewData("photo.jpeg", bytesOf(bytes), uint64_t(bytes.size()), &page());
+    EXPECT_TRUE(shared.isVisible());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(shared.scratch().strFilePath())));
+    shared.close();
 }
 
 TEST_F(Windows, OpeningACopyElsewhereAsksFirstAndRefusesPrograms)

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QUrl>
 
 #include "Preview/SoundPlayView.h"
 #include "Preview/XSMediaPlayer.h"
@@ -38,17 +39,29 @@ TEST(RealPlayback, AWavToneFromMemory)
     EXPECT_EQ(view.TimerBeginText()->text(), "00:00:00");
 }
 
+TEST(RealPlayback, AWavToneFromAFile)
+{
+    setUpApplication();
+    if (!hasMediaBackend())
+        GTEST_SKIP() << "no media backend here";
+    testsupport::TempDir tmp;
+    SoundPlayView view;
+    bool failed = false;
+    QObject::connect(&view, &SoundPlayView::loadFailed, [&] { failed = true; });
+    ASSERT_TRUE(view.LoadSoundFile(QUrl::fromLocalFile(sampleFile(tmp, "tone.wav")), QImage()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed || view.player()->isLoaded(); }, 10000));
+    ASSERT_FALSE(failed);
+    EXPECT_NEAR(view.player()->duration(), 800, 50);
+    EXPECT_EQ(view.videoSlider()->maximum(), 8);
+}
+
 TEST(RealPlayback, AnMp4ClipFromAFile)
 {
     setUpApplication();
     if (!hasMediaBackend())
         GTEST_SKIP() << "no media backend here";
     testsupport::TempDir tmp;
-    const QString path = QString::fromStdString(tmp.file("clip.mp4"));
-    QFile out(path);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(sampleBytes("clip.mp4"));
-    out.close();
+    const QString path = sampleFile(tmp, "clip.mp4");
 
     struct Failed : XSMediaPlayerDelegate {
         bool failed = false;
@@ -65,6 +78,7 @@ TEST(RealPlayback, AnMp4ClipFromAFile)
     EXPECT_TRUE(media->hasVideo());
     EXPECT_EQ(player.TimeTextField()->text(), "00:00/00:02");
     EXPECT_TRUE(player.playButton()->isEnabled());
+    EXPECT_NEAR(player.availableDuration(), 2.0, 0.1) << "a file at hand is there whole";
     player.PlayButtonEvent();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !player.videoView()->frame().isNull(); }, 10000)) << "a frame is drawn";
     EXPECT_EQ(player.videoView()->frame().size(), QSize(160, 120));
