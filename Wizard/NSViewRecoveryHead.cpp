@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QMessageBox>
 #include <QPushButton>
-#include <thread>
 
 #include "Appearance.h"
 #include "Fonts.h"
@@ -15,7 +14,6 @@
 #include "SyncSource/UserActionAnalysis/UserActionAnalysis.h"
 #include "Wizard/core/ScanRecordFile.h"
 #include "Wizard/core/RestartWithRights.h"
-#include "platform/Dispatch.h"
 
 namespace {
 
@@ -188,15 +186,10 @@ void NSViewRecoveryHead::showAlert(const std::string& informative, const std::st
 
 void NSViewRecoveryHead::offerRestart()
 {
-    const bool chinese = Configuration::shareInstance().getLanguage() == 1;
-    auto* box = headBox(this, "RestartOffer",
-                        chinese ? QString::fromUtf8("检测到您运行App无法读取磁盘权限，是否重启获取权限？")
-                                : QStringLiteral("No permissions were detected to read the disk, would you "
-                                                 "like to restart the App?"),
-                        Qt::ApplicationModal);
-    QPushButton* restartBt =
-        box->addButton(chinese ? QString::fromUtf8("重启") : QStringLiteral("Restart"), QMessageBox::AcceptRole);
-    box->addButton(chinese ? QString::fromUtf8("取消") : QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    const RestartOfferTexts texts = restartOfferTexts(Configuration::shareInstance().getLanguage());
+    auto* box = headBox(this, "RestartOffer", QString::fromStdString(texts.informative), Qt::ApplicationModal);
+    QPushButton* restartBt = box->addButton(QString::fromStdString(texts.restart), QMessageBox::AcceptRole);
+    box->addButton(QString::fromStdString(texts.cancel), QMessageBox::RejectRole);
     connect(box, &QMessageBox::finished, this, [this, box, restartBt] {
         if (box->clickedButton() == restartBt)
             restart();
@@ -206,26 +199,22 @@ void NSViewRecoveryHead::offerRestart()
 
 void NSViewRecoveryHead::restart()
 {
-    const std::vector<std::string> argv = restartArguments(ownExecutablePath());
+    std::vector<std::string> argv = restartArguments(ownExecutablePath());
     if (argv.empty())
         return;
     // pkexec asks for the rights and then runs the new instance in its own place: the old one
     // ends as soon as that has happened, not when the new one ends. The wait runs off the
     // main thread, so this window keeps drawing behind the prompt.
     QPointer<NSViewRecoveryHead> self(this);
-    std::thread([argv, self] {
-        const platform::LaunchResult r = platform::runUntilReplaced(argv, std::chrono::milliseconds(100));
+    restartWithRights(std::move(argv), [self](const platform::LaunchResult& r) {
         std::printf("【日志】[重启] pkexec started:%d replaced:%d exit:%d\n", r.started ? 1 : 0, r.replaced ? 1 : 0,
                     r.exitCode);
         std::fflush(stdout);
-        const bool ends = restartEndsProgram(r);
-        platform::mainQueue().async([ends, self] {
-            if (ends)
-                QApplication::exit(0);
-            else if (self)
-                self->restartRefused();
-        });
-    }).detach();
+        if (restartEndsProgram(r))
+            QApplication::exit(0);
+        else if (self)
+            self->restartRefused();
+    });
 }
 
 void NSViewRecoveryHead::restartRefused()

@@ -4,6 +4,10 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 
 #include "App/ApplicationNames.h"
@@ -17,6 +21,8 @@
 #include "SyncSource/UserActionAnalysis/NSWindowControllerNewFeedback.h"
 #include "SyncSource/UserActionAnalysis/NSWindowsAbout.h"
 #include "SyncSource/UserActionAnalysis/UserActionAnalysis.h"
+#include "Wizard/core/RestartWithRights.h"
+#include "platform/ProcessRunner.h"
 #include "platform/XdgFolders.h"
 
 namespace {
@@ -219,6 +225,59 @@ void AppDelegate::UpActive()
         return;
     if (m_services.ProductAction(UserActionAnalysis::Activity, true))
         m_settings.SaveStatActive();
+}
+
+// ---- Restart with administrator rights ----
+
+void AppDelegate::TitleRoot()
+{
+    if (ownExecutablePath().empty())
+        return;
+    const RestartOfferTexts texts = restartOfferTexts(m_settings.getLanguage());
+    auto* box = new QMessageBox(QMessageBox::Information, applicationDisplayName(), QString(), QMessageBox::NoButton);
+    box->setObjectName("TitleRoot");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(qs(texts.informative));
+    QPushButton* restart = box->addButton(qs(texts.restart), QMessageBox::AcceptRole);
+    box->addButton(qs(texts.cancel), QMessageBox::RejectRole);
+    connect(box, &QMessageBox::finished, this, [this, box, restart] {
+        if (box->clickedButton() == restart)
+            RootRun();
+    });
+    // open() would make it window-modal; shown, it keeps the whole program waiting for it.
+    box->show();
+}
+
+void AppDelegate::RootRun()
+{
+    const std::string executable = ownExecutablePath();
+    const std::vector<std::string> argv = restartArguments(executable, {"sudo"});
+    if (argv.empty())
+        return;
+    QPointer<AppDelegate> self(this);
+    m_services.launchWithRights(argv, [self, executable](const platform::LaunchResult& r) {
+        if (!self || restartDismissed(r))
+            return;
+        // Without a new instance this one stays: ending it would leave the user with none.
+        if (!restartEndsProgram(r)) {
+            self->m_services.log("Something went wrong");
+            return;
+        }
+        self->m_services.log("<" + executable + ">运行成功！");
+        QTimer::singleShot(kExitDelay, self, &AppDelegate::Exit);
+    });
+}
+
+std::string AppDelegate::CMD(const std::vector<std::string>& argv)
+{
+    return platform::runProcess(argv).output;
+}
+
+void AppDelegate::Exit()
+{
+    m_services.exitRun(0);
 }
 
 // ---- Language ----

@@ -45,6 +45,21 @@ public:
 
     void UpInstallation();
     void UpActive();
+
+    // How long this instance stays after the restart with rights has started the new one.
+    static constexpr std::chrono::milliseconds kExitDelay{3000};
+    // The restart with administrator rights: the question (texts fixed in the program, as the
+    // scan header's offer has them), then RootRun on its first button. Nothing offers it yet.
+    void TitleRoot();
+    // Starts this program again through pkexec; once the new instance runs, this one ends
+    // after kExitDelay. A dismissed prompt changes nothing; a refusal or failure is logged and
+    // this instance goes on.
+    void RootRun();
+    // Runs a program from an argument vector (never through a shell) and answers its standard
+    // output; "" when it cannot start.
+    static std::string CMD(const std::vector<std::string>& argv);
+    // Ends the run with status 0, through the termination.
+    void Exit();
     // "Linux-" and the system's version, or "Linux" alone when it has none.
     std::string GetSysVersion() const;
 

@@ -15,6 +15,7 @@
 #include "Results/NSRecvoeryFileWindow.h"
 #include "Results/ThumbnailLoader.h"
 #include "ScanLib/ScanManager.h"
+#include "Wizard/core/RestartWithRights.h"
 #include "SyncSource/UserActionAnalysis/UserActionAnalysis.h"
 #include "platform/XdgFolders.h"
 
@@ -94,4 +95,15 @@ void SystemAppServices::openUrl(const QUrl& url)
 {
     if (!url.isEmpty())
         QDesktopServices::openUrl(url);
+}
+
+void SystemAppServices::launchWithRights(const std::vector<std::string>& argv,
+                                         std::function<void(const platform::LaunchResult&)> done)
+{
+    restartWithRights(argv, std::move(done));
+}
+
+void SystemAppServices::exitRun(int status)
+{
+    QCoreApplication::exit(status);
 }

@@ -1,12 +1,16 @@
 // What the start-up and the termination set in motion besides the settings: the usage-report
 // sender, the preview scratch folder, the log file, the disk watch, the workers that may still
-// run at exit, and the browser. SystemAppServices acts on the program's own singletons; tests
+// run at exit, the browser, the restart with administrator rights and the end of the run. SystemAppServices acts on the program's own singletons; tests
 // record the calls to check their order.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "platform/ProcessRunner.h"
 
 class QUrl;
 
@@ -49,6 +53,13 @@ public:
     // Opens a web page or a folder in the user's browser or file manager; an empty address
     // opens nothing.
     virtual void openUrl(const QUrl& url) = 0;
+
+    // Starts a program with administrator rights through the system's prompt (pkexec, from an
+    // argument vector); done gets the outcome on the main thread.
+    virtual void launchWithRights(const std::vector<std::string>& argv,
+                                  std::function<void(const platform::LaunchResult&)> done) = 0;
+    // Ends the run with this status: the event loop stops and the termination follows.
+    virtual void exitRun(int status) = 0;
 };
 
 // The program's own objects behind each call.
@@ -72,4 +83,7 @@ public:
     void detection() override;
     bool stopRunningThreads(std::chrono::milliseconds wait) override;
     void openUrl(const QUrl& url) override;
+    void launchWithRights(const std::vector<std::string>& argv,
+                          std::function<void(const platform::LaunchResult&)> done) override;
+    void exitRun(int status) override;
 };

@@ -708,6 +708,17 @@ void ViewController::AddUserActionScanRecord(int32_t kind)
         queueUsage("OnSaveScanRecord");
 }
 
+void ViewController::AddUserActionOtheEvent(int32_t kind)
+{
+    if (kind == 1)
+        queueUsage("OnStopScan");
+}
+
+void ViewController::CloseWin()
+{
+    window()->close();
+}
+
 void ViewController::showSheet(const char* name, const std::string& informative, const std::vector<std::string>& buttons,
                                bool warning, std::function<void(int)> done)
 {

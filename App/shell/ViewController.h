@@ -69,6 +69,10 @@ public:
     void StopScanButtonEvent();
     void AddUserActionScanType(int64_t scanMode);
     void AddUserActionScanRecord(int32_t kind);
+    // 1: the user stopped a scan; nothing reports it yet.
+    void AddUserActionOtheEvent(int32_t kind);
+    // Closes the main window as its close button does, which ends the run.
+    void CloseWin();
 
     // Button forms and the bar's layout.
     void ShowSaveScan(int64_t form);

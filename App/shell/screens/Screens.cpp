@@ -62,6 +62,8 @@ struct NoServices : AppServices {
     void detection() override {}
     bool stopRunningThreads(std::chrono::milliseconds) override { return true; }
     void openUrl(const QUrl&) override {}
+    void launchWithRights(const std::vector<std::string>&, std::function<void(const platform::LaunchResult&)>) override {}
+    void exitRun(int) override {}
 };
 
 // Writers that report progress and never finish, so the window stays in its running state until

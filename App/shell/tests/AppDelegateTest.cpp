@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
 #include <ctime>
@@ -22,6 +23,7 @@
 #include "App/shell/NSMainView.h"
 #include "App/shell/ViewController.h"
 #include "App/shell/tests/ShellTestApp.h"
+#include "Wizard/core/RestartWithRights.h"
 #include "SyncSource/UserActionAnalysis/NSGuideView.h"
 #include "SyncSource/UserActionAnalysis/NSWindowControllerCheckUpdateApp.h"
 #include "SyncSource/UserActionAnalysis/NSWindowControllerFeedback.h"
@@ -68,7 +70,28 @@ struct RecordingServices : AppServices {
         return threadsStop;
     }
     void openUrl(const QUrl& url) override { note("openUrl " + url.toString().toStdString()); }
+    // The outcome the launch with rights answers.
+    platform::LaunchResult launch;
+    void launchWithRights(const std::vector<std::string>& argv,
+                          std::function<void(const platform::LaunchResult&)> done) override
+    {
+        std::string call = "launchWithRights";
+        for (const std::string& a : argv)
+            call += " " + a;
+        note(call);
+        done(launch);
+    }
+    void exitRun(int status) override { note("exitRun " + std::to_string(status)); }
 };
+
+platform::LaunchResult launchResult(bool started, bool replaced, int exitCode)
+{
+    platform::LaunchResult r;
+    r.started = started;
+    r.replaced = replaced;
+    r.exitCode = exitCode;
+    return r;
+}
 
 std::string today()
 {
@@ -353,6 +376,94 @@ TEST_F(StartAndEnd, TheSignatureSwitchFlipsAndIsStored)
     delegate->MenuScanOtherTypeEvent();
     EXPECT_TRUE(delegate->MenuScanOtherType()->isChecked());
     EXPECT_TRUE(settings->IsScanOtherType());
+}
+
+// The question of the restart with rights: Cancel does nothing, Restart runs this program again
+// through pkexec with "sudo" for the new instance.
+TEST_F(StartAndEnd, TheRestartQuestionRestartsOnItsFirstButton)
+{
+    start();
+    services.launch = launchResult(true, false, 126);
+    const auto question = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "TitleRoot" && w->isVisible())
+                return qobject_cast<QMessageBox*>(w);
+        return static_cast<QMessageBox*>(nullptr);
+    };
+    const auto press = [](QMessageBox* box, const std::string& title) {
+        for (QAbstractButton* b : box->buttons())
+            if (b->text().toStdString() == title)
+                b->click();
+    };
+    for (const char* button : {"Cancel", "Restart"}) {
+        SCOPED_TRACE(button);
+        services.calls.clear();
+        delegate->TitleRoot();
+        QMessageBox* box = question();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+        EXPECT_EQ(box->informativeText().toStdString(),
+                  "No permissions were detected to read the disk, would you like to restart the App?");
+        ASSERT_EQ(box->buttons().size(), 2);
+        press(box, button);
+        pumpUntil([&] { return !question(); }, 2000);
+    }
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"launchWithRights pkexec " + ownExecutablePath() + " sudo"}));
+}
+
+// This instance ends, through the termination, a while after the new one runs; without a new
+// instance it stays, and only a dismissed prompt goes unmentioned.
+TEST_F(StartAndEnd, TheRestartWithRightsEndsThisInstanceOnlyOnceTheNewOneRuns)
+{
+    start(false);
+    const std::string success = "log <" + ownExecutablePath() + ">运行成功！";
+    struct Case {
+        const char* name;
+        platform::LaunchResult outcome;
+        std::string log;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"replaced by the new instance", launchResult(true, true, -1), success, true},
+        {"new instance ran and ended", launchResult(true, false, 0), success, true},
+        {"prompt dismissed", launchResult(true, false, 126), "", false},
+        {"not authorised", launchResult(true, false, 127), "log Something went wrong", false},
+        {"no pkexec", launchResult(false, false, -1), "log Something went wrong", false},
+    };
+    std::vector<std::unique_ptr<RecordingServices>> machines;
+    std::vector<std::unique_ptr<AppDelegate>> delegates;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        machines.push_back(std::make_unique<RecordingServices>());
+        machines.back()->launch = c.outcome;
+        delegates.push_back(std::make_unique<AppDelegate>(*settings, *machines.back()));
+        delegates.back()->RootRun();
+        std::vector<std::string> want = {"launchWithRights pkexec " + ownExecutablePath() + " sudo"};
+        if (!c.log.empty())
+            want.push_back(c.log);
+        // Not at once: the new instance gets its moment first.
+        EXPECT_EQ(machines.back()->calls, want);
+    }
+    const auto exits = [&] {
+        size_t n = 0;
+        for (const auto& m : machines)
+            n += m->calls.back() == "exitRun 0";
+        return n;
+    };
+    EXPECT_TRUE(pumpUntil([&] { return exits() == 2; }, 10000));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(machines[i]->calls.back() == "exitRun 0", cases[i].ends) << cases[i].name;
+    delegates.clear();
+}
+
+// A command is an argument vector: its words reach the program as they stand, and its standard
+// output comes back as it was written.
+TEST(AppDelegateCommands, CMDAnswersTheOutputOfAnArgumentVector)
+{
+    EXPECT_EQ(AppDelegate::CMD({"printf", "%s|%s", "a b", "$(id); *"}), "a b|$(id); *");
+    EXPECT_EQ(AppDelegate::CMD({"printf", "日志 é"}), "日志 é");
+    EXPECT_EQ(AppDelegate::CMD({"/no/such/program"}), "");
+    EXPECT_EQ(AppDelegate::CMD({}), "");
 }
 
 TEST_F(StartAndEnd, TheSystemTextFallsBackToTheSystemsName)

@@ -95,6 +95,17 @@ TEST_F(FirstWindow, WithTheGuideDoneTheMainWindowComesFirst)
     EXPECT_EQ(view->mainWindow()->content(), ViewController::shareInstance());
 }
 
+// The main window's own close, as its close button does it, ends the run.
+TEST_F(FirstWindow, TheMainWindowClosedFromItsContentEndsTheRun)
+{
+    settings->SaveGuide();
+    QSignalSpy ended(view.get(), &NSMainView::lastWindowClosed);
+    view->viewDidLoad();
+    view->mainWindow()->content()->CloseWin();
+    EXPECT_FALSE(view->mainWindow()->isVisible());
+    EXPECT_EQ(ended.count(), 1);
+}
+
 // The phone choice: the companion's window, and when it closes the guide again; the guide is not
 // marked as done. Closing the guide itself ends the run.
 TEST_F(FirstWindow, ThePhoneChoiceLeadsBackToTheGuide)

@@ -335,9 +335,31 @@ TEST_F(MainWindowSteps, EachScanModeQueuesItsUsageEvent)
         vc->NextButtonEvent();
         EXPECT_EQ(usage, (std::vector<std::string>{code}));
     }
-    usage.clear();
-    vc->AddUserActionScanType(3);
-    EXPECT_TRUE(usage.empty());
+}
+
+// Each usage operation queues its code for the arguments it knows and nothing for any other.
+TEST_F(MainWindowSteps, TheUsageOperationsQueueTheirCodesAndNothingElse)
+{
+    using Call = void (*)(ViewController&, int);
+    const Call scanType = [](ViewController& v, int n) { v.AddUserActionScanType(n); };
+    const Call scanRecord = [](ViewController& v, int n) { v.AddUserActionScanRecord(n); };
+    const Call other = [](ViewController& v, int n) { v.AddUserActionOtheEvent(n); };
+    const struct {
+        Call call;
+        int argument;
+        const char* code;
+    } cases[] = {
+        {scanType, 0, "OnRecoverFile"}, {scanType, 1, "OnDeepRecover"},   {scanType, 2, "OnFormattedRecover"},
+        {scanType, 3, ""},              {scanType, -1, ""},               {scanRecord, 1, "OnLoadScanRecord"},
+        {scanRecord, 2, "OnSaveScanRecord"}, {scanRecord, 0, ""},         {scanRecord, 3, ""},
+        {other, 1, "OnStopScan"},       {other, 0, ""},                   {other, 2, ""},
+    };
+    for (const auto& c : cases) {
+        usage.clear();
+        c.call(*vc, c.argument);
+        EXPECT_EQ(usage, *c.code ? std::vector<std::string>{c.code} : std::vector<std::string>{})
+            << c.argument << " " << c.code;
+    }
 }
 
 TEST_F(MainWindowSteps, MediaChangesKeepTheChosenDiskByNameOrStartOver)

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <optional>
+#include <thread>
 
 #include "Wizard/core/DiskListRows.h"
 #include "Wizard/core/FileTypeChoice.h"
 #include "Wizard/core/RestartWithRights.h"
 #include "Wizard/core/ScanRange.h"
+#include "platform/Dispatch.h"
 
 namespace {
 
@@ -166,22 +170,53 @@ TEST(ScanRange, SliderAndChecks)
 TEST(RestartWithRights, ArgumentsAndOutcome)
 {
     EXPECT_EQ(restartArguments("/usr/bin/velmor"), (std::vector<std::string>{"pkexec", "/usr/bin/velmor"}));
+    // Arguments for the new instance stay words of their own, whatever they hold.
+    EXPECT_EQ(restartArguments("/opt/v m/velmor", {"sudo", "a; b"}),
+              (std::vector<std::string>{"pkexec", "/opt/v m/velmor", "sudo", "a; b"}));
     EXPECT_TRUE(restartArguments("").empty());
-    EXPECT_TRUE(restartArguments("velmor").empty());
+    EXPECT_TRUE(restartArguments("velmor", {"sudo"}).empty());
     EXPECT_FALSE(ownExecutablePath().empty());
     const struct {
         bool started, replaced;
         int code;
-        bool ends;
-    } cases[] = {{false, false, -1, false}, {true, false, 126, false}, {true, false, 127, false},
-                 {true, false, 0, true},    {true, false, 1, true},    {true, true, -1, true}};
+        bool ends, dismissed;
+    } cases[] = {{false, false, -1, false, false}, {true, false, 126, false, true}, {true, false, 127, false, false},
+                 {true, false, 0, true, false},    {true, false, 1, true, false},   {true, true, -1, true, false}};
     for (const auto& c : cases) {
         platform::LaunchResult r;
         r.started = c.started;
         r.replaced = c.replaced;
         r.exitCode = c.code;
         EXPECT_EQ(restartEndsProgram(r), c.ends) << c.code;
+        EXPECT_EQ(restartDismissed(r), c.dismissed) << c.code;
     }
+    EXPECT_EQ(restartOfferTexts(1).restart, "重启");
+    EXPECT_EQ(restartOfferTexts(7).restart, "Restart");
+}
+
+// The launch waits off the calling thread; its outcome arrives through the main queue.
+TEST(RestartWithRights, TheOutcomeArrivesOnTheMainQueue)
+{
+    platform::ManualQueue queue;
+    platform::setMainQueue(&queue);
+    const struct {
+        std::vector<std::string> argv;
+        bool started;
+        int code;
+    } cases[] = {{{"false"}, true, 1}, {{"/no/such/launcher"}, false, -1}};
+    for (const auto& c : cases) {
+        std::optional<platform::LaunchResult> outcome;
+        restartWithRights(c.argv, [&outcome](const platform::LaunchResult& r) { outcome = r; });
+        for (int i = 0; i < 500 && !outcome; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            queue.runPending();
+        }
+        ASSERT_TRUE(outcome) << c.argv[0];
+        EXPECT_EQ(outcome->started, c.started) << c.argv[0];
+        if (c.started)
+            EXPECT_EQ(outcome->exitCode, c.code);
+    }
+    platform::setMainQueue(nullptr);
 }
 
 } // namespace
