@@ -3,7 +3,10 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-multimedia-dev qt6-pdf-dev qt6-image-formats-plugins fonts-dejavu-core
+  qt6-base-dev qt6-multimedia-dev qt6-pdf-dev qt6-image-formats-plugins
+  # The faces of the twelve languages: DejaVu for Latin, Cyrillic and Arabic letters, Noto CJK
+  # for Chinese, Japanese and Korean.
+  fonts-dejavu-core fonts-noto-cjk
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
   gstreamer1.0-libav
   libplist-dev libjsoncpp-dev zlib1g-dev libudev-dev libblkid-dev libraw-dev

@@ -12,6 +12,7 @@
 
 #include "App/ApplicationNames.h"
 #include "App/Configuration.h"
+#include "App/Fonts.h"
 #include "App/NSLanguageText.h"
 #include "App/shell/AppServices.h"
 #include "App/shell/ViewController.h"
@@ -289,8 +290,10 @@ void AppDelegate::setLanguage(int64_t language)
     for (const LanguageItem& i : m_languageItems)
         i.item->setChecked(i.language == language);
     if (language != m_settings.getLanguage()) {
-        // The texts are reloaded first, so each window told fetches the new language's texts.
+        // The texts and the faces come first, so each window told fetches the new language's
+        // texts and fonts.
         m_settings.setLanguage(language);
+        applyLanguageFonts(language);
         for (const LanguageWindow& w : m_languageWindows)
             w.setLanguage(language);
     }

@@ -6,7 +6,9 @@
 #include "App/AppInterfaceHooks.h"
 #include "App/Appearance.h"
 #include "App/ApplicationNames.h"
+#include "App/Configuration.h"
 #include "App/ControlTweaks.h"
+#include "App/Fonts.h"
 #include "App/shell/ViewController.h"
 #include "DiskLib/DiskManager.h"
 #include "Wizard/NSViewCntrollerSelectDisk.h"
@@ -27,7 +29,7 @@ void prepareApplication(QApplication& app)
 
 ApplicationRun::ApplicationRun(Configuration& settings, AppServices& services, const DiskTable& disks,
                                DiskManager* watcher)
-    : m_watcher(watcher), m_delegate(settings, services), m_mainView(settings, [&disks, watcher] {
+    : m_settings(settings), m_watcher(watcher), m_delegate(settings, services), m_mainView(settings, [&disks, watcher] {
           auto content = std::make_unique<ViewController>(disks, makeScanManagerSource());
           if (watcher)
               watcher->setDelegate(content->diskStep());
@@ -50,6 +52,8 @@ ApplicationRun::~ApplicationRun()
 
 void ApplicationRun::launch()
 {
+    // The windows are made with the faces of the language they open in.
+    applyLanguageFonts(m_settings.getLanguage());
     m_mainView.viewDidLoad();
     m_delegate.applicationDidFinishLaunching();
 }

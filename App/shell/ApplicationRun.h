@@ -32,6 +32,7 @@ public:
     NSMainView& mainView() { return m_mainView; }
 
 private:
+    Configuration& m_settings;
     DiskManager* m_watcher;
     AppDelegate m_delegate;
     NSMainView m_mainView;

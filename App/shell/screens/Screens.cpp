@@ -22,6 +22,7 @@
 #include "Appearance.h"
 #include "ApplicationNames.h"
 #include "Configuration.h"
+#include "Fonts.h"
 #include "App/shell/AppDelegate.h"
 #include "App/shell/AppServices.h"
 #include "App/shell/NSMainView.h"
@@ -316,6 +317,7 @@ int main(int argc, char** argv)
     disks.items["sdb1"]->VolumeType = "MS-DOS (FAT32)";
 
     NoServices services;
+    applyLanguageFonts(Configuration::shareInstance().getLanguage());
     AppDelegate menus(Configuration::shareInstance(), services);
     Shooter shot(folder);
     const QPalette light = QApplication::style()->standardPalette();
