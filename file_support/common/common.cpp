@@ -7,8 +7,12 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -132,7 +136,23 @@ int header_ignored_adv(const file_recovery& current, file_recovery& file_recover
         carve_log_printf(64, "header_ignored_adv: file_check==NULL\n");
         return 1;
     }
-    carve_note_skipped_header(&file_recovery_new);
+    if (!current.output) {
+        carve_note_skipped_header(&file_recovery_new);
+        return 0;
+    }
+    // A header before the current file's start does not lie in it.
+    if (file_recovery_new.location.start < current.location.start)
+        return 1;
+    const int64_t position = ftello(current.output);
+    file_recovery cut = current;
+    cut.file_size = file_recovery_new.location.start - current.location.start;
+    current.file_check(cut);
+    if (cut.file_size > 0)
+        return 1;
+    if (position < 0 || my_fseek(current.output, position, SEEK_SET) != 0) {
+        carve_log_printf(128, "BUG in header_ignored_adv: my_fseek() failed\n");
+        return 1;
+    }
     return 0;
 }
 
@@ -279,6 +299,23 @@ int carve_log_open(const char* path, int mode)
     return f ? 0 : errno;
 }
 
+int carve_log_open_home(const char* name, int mode)
+{
+    if (!name || !*name || std::strchr(name, '/') || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+        return EINVAL;
+    const char* home = std::getenv("HOME");
+    const std::string path = home && *home ? std::string(home) + "/" + name : std::string(name);
+    return carve_log_open(path.c_str(), mode);
+}
+
+void carve_log_flush()
+{
+    EngineLog& log = engineLog();
+    std::lock_guard<std::mutex> g(log.lock);
+    if (log.file && std::fflush(log.file) != 0)
+        log.failed = true;
+}
+
 int carve_log_close()
 {
     EngineLog& log = engineLog();
@@ -289,4 +326,291 @@ int carve_log_close()
     const bool failed = log.failed;
     log.failed = false;
     return failed ? 1 : 0;
+}
+
+namespace {
+
+bool logTakes(uint32_t level)
+{
+    EngineLog& log = engineLog();
+    return (level & log.mask) && log.file;
+}
+
+void appendHex(std::string& line, platform::ByteView bytes, size_t from, size_t count)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (size_t i = 0; i < count; ++i) {
+        if (bytes.has(from + i, 1)) {
+            line += kDigits[bytes.u8(from + i) >> 4];
+            line += kDigits[bytes.u8(from + i) & 15];
+        } else {
+            line += "  ";
+        }
+        if (i % 4 == 3)
+            line += ' ';
+    }
+}
+
+void appendCharacters(std::string& line, platform::ByteView bytes, size_t from, size_t count)
+{
+    for (size_t i = 0; i < count && bytes.has(from + i, 1); ++i) {
+        const uint8_t c = bytes.u8(from + i);
+        line += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '.';
+    }
+}
+
+std::string offsetText(size_t offset)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%04X ", static_cast<unsigned>(offset));
+    return text;
+}
+
+void logLine(uint32_t level, std::string& line)
+{
+    line.erase(line.find_last_not_of(' ') + 1);
+    carve_log_printf(level, "%s\n", line.c_str());
+}
+
+} // namespace
+
+void carve_log_hex_dump(uint32_t level, platform::ByteView bytes)
+{
+    if (!logTakes(level))
+        return;
+    for (size_t at = 0; at < bytes.size(); at += 16) {
+        std::string line = offsetText(at);
+        appendHex(line, bytes, at, 16);
+        appendCharacters(line, bytes, at, 16);
+        logLine(level, line);
+    }
+}
+
+void carve_log_hex_dump_pair(uint32_t level, platform::ByteView a, platform::ByteView b)
+{
+    if (!logTakes(level))
+        return;
+    for (size_t at = 0; at < std::max(a.size(), b.size()); at += 8) {
+        std::string line = offsetText(at);
+        appendHex(line, a, at, 8);
+        std::string chars;
+        appendCharacters(chars, a, at, 8);
+        chars.resize(8, ' ');
+        line += chars + "  ";
+        appendHex(line, b, at, 8);
+        appendCharacters(line, b, at, 8);
+        logLine(level, line);
+    }
+}
+
+void* MALLOC(size_t size)
+{
+    if (size == 0)
+        std::abort();
+    void* p = std::calloc(1, size);
+    if (!p) {
+        carve_log_printf(512, "\nCan't allocate %lu bytes of memory.\n", static_cast<unsigned long>(size));
+        carve_log_close();
+        std::exit(1);
+    }
+    return p;
+}
+
+int my_fseek(FILE* file, int64_t offset, int whence)
+{
+    return file ? fseeko(file, static_cast<off_t>(offset), whence) : -1;
+}
+
+uint64_t file_rsearch(FILE* file, uint64_t offset, const void* footer, size_t length)
+{
+    constexpr uint64_t kStep = 4096;
+    if (!file || length == 0 || length >= kStep)
+        return 0;
+    const auto* first = static_cast<const uint8_t*>(footer);
+    // A step and the footer's length - 1 bytes after it, so a footer across two steps is found.
+    std::array<uint8_t, 2 * kStep> buffer;
+    uint64_t end = std::min<uint64_t>(offset, INT64_MAX);
+    while (end > 0) {
+        const uint64_t from = end > kStep ? end - kStep : 0;
+        if (my_fseek(file, static_cast<int64_t>(from), SEEK_SET) != 0)
+            return 0;
+        const size_t got = std::fread(buffer.data(), 1, static_cast<size_t>(end - from + length - 1), file);
+        const platform::ByteView view(buffer.data(), got);
+        for (uint64_t i = end - from; i-- > 0;)
+            if (view.u8(i) == first[0] && view.equals(i, footer, length))
+                return from + i;
+        end = from;
+    }
+    return 0;
+}
+
+void carve_find_footer(file_recovery& record, const void* footer, size_t length, uint64_t extra)
+{
+    if (!record.output || length == 0 || extra >= record.file_size)
+        return;
+    const uint64_t at = file_rsearch(record.output, record.file_size - extra, footer, length);
+    record.file_size = at == 0 ? 0 : at + length + extra;
+}
+
+void carve_allow_newline(file_recovery& record, unsigned flags)
+{
+    if (!record.output || record.file_size > uint64_t(INT64_MAX) ||
+        my_fseek(record.output, static_cast<int64_t>(record.file_size), SEEK_SET) != 0)
+        return;
+    uint8_t b[2] = {};
+    const size_t n = std::fread(b, 1, sizeof b, record.output);
+    if ((flags & 1) && n >= 1 && b[0] == '\n')
+        record.file_size += 1;
+    else if ((flags & 2) && n >= 2 && b[0] == '\r' && b[1] == '\n')
+        record.file_size += 2;
+    else if ((flags & 4) && n >= 1 && b[0] == '\r')
+        record.file_size += 1;
+}
+
+namespace {
+
+// The characters a name taken from a file's contents keeps.
+bool nameCharacter(uint8_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == ',' || c == '(' || c == ')';
+}
+
+// At most this many characters of the text go into a name.
+constexpr size_t kNameText = 64;
+
+// The text of one- or two-byte (little-endian) units as a name part: cut at the first zero,
+// control character or line end, other characters as "_" (one for a run), without leading or
+// trailing dots and "_".
+std::string namePart(platform::ByteView text, size_t stride)
+{
+    std::string part;
+    for (uint64_t i = 0; text.has(i, stride) && part.size() < kNameText; i += stride) {
+        const uint32_t c = stride == 2 ? text.le16(i) : text.u8(i);
+        if (c < 0x20 || c == 0x7F)
+            break;
+        const char k = c < 0x80 && nameCharacter(static_cast<uint8_t>(c)) ? static_cast<char>(c) : '_';
+        if (k == '_' && !part.empty() && part.back() == '_')
+            continue;
+        part += k;
+    }
+    const size_t first = part.find_first_not_of("._");
+    if (first == std::string::npos)
+        return {};
+    return part.substr(first, part.find_last_not_of("._") - first + 1);
+}
+
+int renameFromText(file_recovery& record, platform::ByteView text, size_t stride)
+{
+    const std::string part = namePart(text, stride);
+    if (part.empty() || record.file_name.empty() || record.file_name.back() == '/')
+        return -1;
+    const size_t slash = record.file_name.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : record.file_name.substr(0, slash + 1);
+    const std::string base = record.file_name.substr(folder.size());
+    const size_t dot = base.find('.');
+    std::string extension = dot == std::string::npos ? std::string() : base.substr(dot + 1);
+    if (record.extension && *record.extension) {
+        const std::string_view e(record.extension);
+        if (std::all_of(e.begin(), e.end(), [](char c) { return nameCharacter(static_cast<uint8_t>(c)) && c != '.'; }))
+            extension = e;
+    }
+    const std::string path = folder + base.substr(0, dot) + "_" + part + (extension.empty() ? "" : "." + extension);
+    if (path.size() >= kCarveFileNameMax)
+        return -1;
+    // Never over a file that is already there.
+    if (renameat2(AT_FDCWD, record.file_name.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0)
+        return -1;
+    record.file_name = path;
+    return 0;
+}
+
+} // namespace
+
+int carve_rename_from_text(file_recovery& record, platform::ByteView text) { return renameFromText(record, text, 1); }
+
+int carve_rename_from_wide_text(file_recovery& record, platform::ByteView text)
+{
+    return renameFromText(record, text, 2);
+}
+
+int apply_file_date(const char*, int64_t) { return 0; }
+
+bool carve_flag_test(std::span<const uint8_t> flags, uint64_t n)
+{
+    return n / 8 < flags.size() && (flags[n / 8] >> (n % 8) & 1);
+}
+
+void carve_flag_set(std::span<uint8_t> flags, uint64_t n)
+{
+    if (n / 8 < flags.size())
+        flags[n / 8] |= static_cast<uint8_t>(1u << (n % 8));
+}
+
+void carve_flag_clear(std::span<uint8_t> flags, uint64_t n)
+{
+    if (n / 8 < flags.size())
+        flags[n / 8] &= static_cast<uint8_t>(~(1u << (n % 8)));
+}
+
+size_t carve_find_nocase(std::string_view haystack, std::string_view needle)
+{
+    for (size_t at = 0; at + needle.size() <= haystack.size(); ++at)
+        if (carve_compare_nocase(haystack.data() + at, needle.data(), needle.size()) == 0)
+            return at;
+    return std::string_view::npos;
+}
+
+uint64_t carve_next_power_of_two(uint64_t n)
+{
+    if (n <= 1)
+        return 1;
+    if (n > (uint64_t(1) << 63))
+        return 0;
+    return uint64_t(1) << (64 - __builtin_clzll(n - 1));
+}
+
+namespace {
+
+// The text up to its first zero.
+std::string_view untilZero(std::string_view text) { return text.substr(0, std::min(text.find('\0'), text.size())); }
+
+} // namespace
+
+void carve_copy_text(char (&out)[128], std::string_view text)
+{
+    const std::string_view t = untilZero(text).substr(0, sizeof out - 1);
+    std::memcpy(out, t.data(), t.size());
+    out[t.size()] = 0;
+}
+
+void carve_copy_text_trim_end(char (&out)[128], std::string_view text)
+{
+    carve_copy_text(out, text);
+    for (size_t n = std::strlen(out); n > 0 && (out[n - 1] == ' ' || out[n - 1] == '\t'); --n)
+        out[n - 1] = 0;
+}
+
+size_t carve_copy_text_trimmed(std::span<char> out, std::string_view text)
+{
+    if (out.empty())
+        return 0;
+    std::string_view t = untilZero(text);
+    auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!t.empty() && space(t.front()))
+        t.remove_prefix(1);
+    while (!t.empty() && space(t.back()))
+        t.remove_suffix(1);
+    const size_t n = std::min(t.size(), out.size() - 1);
+    std::memcpy(out.data(), t.data(), n);
+    out[n] = 0;
+    return n;
+}
+
+std::tm carve_local_time_now()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    return parts;
 }

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +46,11 @@ using header_check_t = int (*)(const header_check_input& in, file_recovery& file
 using data_check_t = int (*)(platform::ByteView buffer, file_recovery& record);
 // Check of a finished output file; stored in records, never run while scanning.
 using file_check_t = void (*)(file_recovery& record);
+// Renames a finished output file after its contents; stored in records, never run while scanning.
+using rename_output_t = void (*)(file_recovery& record);
+
+// The longest output path a record holds, its terminating zero counted.
+constexpr size_t kCarveFileNameMax = 2048;
 
 struct file_location {
     uint64_t start = 0;
@@ -51,11 +58,13 @@ struct file_location {
     uint32_t data = 0;
 };
 
-// The record of one found file. Output-file fields are left out: nothing is written while
-// scanning.
+// The record of one found file. The output fields stay empty while scanning: nothing is written
+// then.
 struct file_recovery {
+    std::string file_name; // path of the output file, shorter than kCarveFileNameMax
     file_location location;
     const format_stat* stat = nullptr;
+    FILE* output = nullptr; // the output file while it is written; not owned
     int64_t file_time = 0;
     uint64_t file_size = 0;     // bytes taken so far by the walk
     const char* extension = nullptr;
@@ -66,6 +75,7 @@ struct file_recovery {
     uint64_t expected_size = 0; // size from the header, or the position of a walk
     data_check_t data_check = nullptr;
     file_check_t file_check = nullptr;
+    rename_output_t rename_output = nullptr;
     uint64_t resume_offset = 0;
     uint32_t resume_state = 0;
     uint32_t block_size = 0;
