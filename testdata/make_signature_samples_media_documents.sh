@@ -5,8 +5,8 @@
 # (all four without arguments). The module case tables and the deep scan's end-to-end test read
 # the outputs, which are committed; CI does not need the tools.
 #
-# Needs: ffmpeg (video), ghostscript and qpdf (documents), python3-fonttools with fonts-noto-mono
-# and fonts-dejavu-core (fonts), python3 (text).
+# Needs: ffmpeg (video), ghostscript, qpdf and LibreOffice Writer and Calc (documents),
+# python3-fonttools with fonts-noto-mono and fonts-dejavu-core (fonts), python3 (text).
 set -euo pipefail
 export LC_ALL=C.UTF-8 TZ=UTC SOURCE_DATE_EPOCH=1600000000
 top=$(cd "$(dirname "$0")" && pwd)
@@ -42,6 +42,10 @@ video() {
   "${ff[@]}" -f lavfi -i "testsrc=size=720x480:rate=30000/1001" -frames:v 2 -pix_fmt yuv411p -c:v dvvideo -f dv "$d/ntsc.dv"
   gzip -9nf "$d/pal.dv" "$d/ntsc.dv"
   "${ff[@]}" -f lavfi -i "testsrc=size=64x48:rate=25:duration=0.4" -c:v mpeg2video -b:v 64k -an -f mxf "$d/clip.mxf"
+  # QuickTime and ISO base media files.
+  "${ff[@]}" "${pic[@]}" -c:v mpeg4 -b:v 64k -an -f mov "$d/movie.mov"
+  "${ff[@]}" "${pic[@]}" -c:v mpeg4 -b:v 64k -an -f mp4 "$d/movie.mp4"
+  "${ff[@]}" -f lavfi -i "testsrc=size=176x144:rate=25:duration=0.4" -c:v h263 -b:v 64k -an -f 3gp "$d/movie.3gp"
 }
 
 documents() {
@@ -61,6 +65,14 @@ PS
   qpdf --linearize --deterministic-id "$d/pages.pdf" "$d/linearized.pdf"
   gzip -9nf "$d/pages.ps" "$d/figure.eps"
   rm -f "$page"
+  # Compound documents written by LibreOffice from a text and a table.
+  local work=$(mktemp -d)
+  printf 'Quarterly notes\nSecond line of the notes.\n' >"$work/notes.txt"
+  printf 'a,b\n1,2\n' >"$work/table.csv"
+  local office=(soffice --headless "-env:UserInstallation=file://$work/profile")
+  quiet "${office[@]}" --convert-to doc --outdir "$d" "$work/notes.txt"
+  quiet "${office[@]}" --convert-to xls --outdir "$d" "$work/table.csv"
+  rm -rf "$work"
 }
 
 fonts() {

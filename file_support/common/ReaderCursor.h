@@ -93,6 +93,8 @@ public:
     int64_t windowSize() const { return m_reader ? m_reader->m_WindowSize : static_cast<int64_t>(m_view.size()); }
     int64_t end() const { return m_reader ? m_reader->m_DiskSize - m_origin : static_cast<int64_t>(m_view.size()); }
     int64_t origin() const { return m_origin; }
+    // Whether the bytes are in memory rather than behind a reader.
+    bool inMemory() const { return !m_reader; }
     // The bytes the reader guaranteed at the hit before any move (in memory: the whole file).
     int64_t firstAvailable() const { return m_reader ? m_firstAvailable : static_cast<int64_t>(m_view.size()); }
 

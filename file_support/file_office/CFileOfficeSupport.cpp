@@ -133,7 +133,7 @@ public:
           m_firstDifat(header.le32(68)),
           m_difatCount(header.le32(72)),
           m_firstFat(header.le32(76)),
-          m_reach(cur.windowSize() / 2)
+          m_reach(cur.inMemory() ? cur.windowSize() : cur.windowSize() / 2)
     {
         for (int i = 0; i < 109; ++i)
             m_fatList.push_back(header.le32(76 + 4 * uint64_t(i)));
@@ -142,9 +142,10 @@ public:
     bool loadFat();
     int64_t size() const;
     bool directoryFits(int64_t size);
-    std::string firstPass();
-    std::string quickPass();
-    std::string textSearch(int64_t size);
+    // The extensions these choose are static texts; "" when a pass decides nothing.
+    const char* firstPass();
+    const char* quickPass();
+    const char* textSearch(int64_t size);
 
 private:
     // Sector n, as far as it lies within the bytes guaranteed from the hit; empty when it cannot
@@ -163,7 +164,7 @@ private:
     // (before an end mark, when endOk) or a sector cannot be read.
     bool readChain(uint32_t start, uint64_t maxSectors, bool endOk, std::vector<uint8_t>& out);
     // The summary information's application name: "" keeps the sub-type, "-" clears it.
-    std::string summary(ByteView entry);
+    const char* summary(ByteView entry);
 
     ReaderCursor& m_cur;
     uint32_t m_shift;
@@ -250,7 +251,7 @@ bool Compound::readChain(uint32_t start, uint64_t maxSectors, bool endOk, std::v
     return true;
 }
 
-std::string Compound::summary(ByteView entry)
+const char* Compound::summary(ByteView entry)
 {
     const uint32_t start = entry.le32(116), length = entry.le32(120);
     if (length < kMinSummary || length > kMaxSummary)
@@ -323,9 +324,9 @@ std::string Compound::summary(ByteView entry)
     return "";
 }
 
-std::string Compound::firstPass()
+const char* Compound::firstPass()
 {
-    std::string sub;
+    const char* sub = "";
     uint32_t n = m_firstDir;
     for (uint64_t steps = 0; n != kEndOfChain && n < entries() && steps < chainLimit(); ++steps) {
         const ByteView s = sector(n);
@@ -341,15 +342,15 @@ std::string Compound::firstPass()
                 continue;
             const bool second = e == kEntryBytes;
             if (const NameRule* r = ruleFor(entry, false)) {
-                if ((r->where == Where::SecondEntry && !second) || (r->where == Where::WhileUnset && !sub.empty()))
+                if ((r->where == Where::SecondEntry && !second) || (r->where == Where::WhileUnset && *sub))
                     continue;
                 if (r->ext) {
                     sub = r->ext;
                 } else {
-                    const std::string app = summary(entry);
-                    if (app == "-")
-                        sub.clear();
-                    else if (!app.empty())
+                    const char* app = summary(entry);
+                    if (std::strcmp(app, "-") == 0)
+                        sub = "";
+                    else if (*app)
                         sub = app;
                 }
             } else if (second && nameIs(entry, "Dgn", false, true)) {
@@ -361,7 +362,7 @@ std::string Compound::firstPass()
     return sub;
 }
 
-std::string Compound::quickPass()
+const char* Compound::quickPass()
 {
     // Within the bytes guaranteed from the hit, the FAT taken as the contiguous bytes of its first
     // sector.
@@ -400,7 +401,7 @@ std::string Compound::quickPass()
     return "";
 }
 
-std::string Compound::textSearch(int64_t size)
+const char* Compound::textSearch(int64_t size)
 {
     const ByteView hit = m_cur.view(0, std::min<int64_t>({m_cur.firstAvailable(), size, m_cur.windowSize()}));
     for (const auto& [text, ext] : kTexts) {
@@ -419,34 +420,45 @@ bool CFileOfficeSupport::GetSignature(SignatureData& out)
     return signature(out, sig, sizeof sig);
 }
 
-bool CFileOfficeSupport::AnalyseFile(CDiskMappingPointer& reader, SUPERREC_FILEINFO& info)
+bool CFileOfficeSupport::HeaderValid(ByteView h)
 {
-    ReaderCursor cur(reader);
-    const ByteView h = cur.view(0, 512);
-    if (h.empty() || h.le16(28) != 0xFFFE)
+    if (!h.has(0, 512) || h.le16(28) != 0xFFFE)
         return false;
     const uint16_t version = h.le16(26), shift = h.le16(30);
     const uint32_t dirSectors = h.le32(40), fatSectors = h.le32(44), difatSectors = h.le32(72);
     if (!(version == 3 && shift == 9 && dirSectors == 0) && !(version == 4 && shift == 12 && dirSectors != 0))
         return false;
     const uint64_t sector = uint64_t(1) << shift;
-    if (h.le16(32) != 6 || h.le16(34) != 0 || h.le32(36) != 0 || fatSectors == 0 || difatSectors > 50 ||
-        fatSectors > uint64_t(difatSectors) * (sector - 1) + 109)
-        return false;
+    return h.le16(32) == 6 && h.le16(34) == 0 && h.le32(36) == 0 && fatSectors != 0 && difatSectors <= 50 &&
+           fatSectors <= uint64_t(difatSectors) * (sector - 1) + 109;
+}
 
+bool CFileOfficeSupport::Examine(ReaderCursor& cur, int64_t& size, const char*& ext)
+{
+    const ByteView h = cur.view(0, 512);
+    if (!HeaderValid(h))
+        return false;
     // The header is copied: reading sectors moves the view.
     uint8_t header[512];
     std::memcpy(header, h.data(), sizeof header);
     Compound doc(cur, ByteView(header, sizeof header));
     if (!doc.loadFat())
         return false;
-    const int64_t size = doc.size();
+    size = doc.size();
     if (!doc.directoryFits(size) || size <= 0)
         return false;
-    std::string ext = doc.firstPass();
-    if (ext.empty())
+    ext = doc.firstPass();
+    if (!*ext)
         ext = doc.quickPass();
-    if (ext.empty())
+    if (!*ext)
         ext = doc.textSearch(size);
-    return accept(info, size, ext.c_str());
+    return true;
+}
+
+bool CFileOfficeSupport::AnalyseFile(CDiskMappingPointer& reader, SUPERREC_FILEINFO& info)
+{
+    ReaderCursor cur(reader);
+    int64_t size = 0;
+    const char* ext = nullptr;
+    return Examine(cur, size, ext) && accept(info, size, ext);
 }

@@ -6,9 +6,18 @@
 
 #include "file_support/common/CFileSupport.h"
 
+class ReaderCursor;
+
 class CFileOfficeSupport : public CFileSupport {
 public:
     static constexpr int64_t kMaxFatBytes = 41943040;
+
+    // Whether 512 bytes are the header of a compound document this handler reads.
+    static bool HeaderValid(platform::ByteView header);
+    // The size (from the sector allocation table) and the extension (a static text) of the
+    // compound document at the cursor's first byte; false when it is not one or its tables
+    // cannot be read there.
+    static bool Examine(ReaderCursor& cur, int64_t& size, const char*& ext);
 
     bool HasHeaderSize() override { return false; }
     bool HasSignature() override { return true; }

@@ -1,5 +1,6 @@
 // Bitmap and scanned-page pictures: BPG, Netpbm, XV thumbnails, PCX, PICT, WinSpec, Mikron,
-// ZoomBrowser thumbnails, PaperPort, GraphPrism and DjVu.
+// ZoomBrowser thumbnails, PaperPort, GraphPrism and DjVu (and the records of PNG, BMP, GIF and
+// JPEG, which the picture handlers find instead).
 #include "file_support/file_other/carve_module.h"
 
 namespace {
@@ -66,12 +67,68 @@ constexpr carve_signature pcx_signatures[] = {
      .check = header_check_pcx},
 };
 
+// A version-2 picture after its 512-byte file header: its frame (top, left, bottom, right) must
+// enclose an area and the header opcode's data begin with version -1 (or -2, extended). The
+// picture's size field keeps only the low 16 bits of its size, so it gives a least size.
+int header_check_pct(const header_check_input& in, file_recovery& rec)
+{
+    const platform::ByteView b = in.buffer;
+    if (!b.has(512, 18))
+        return 0;
+    const auto coordinate = [&](uint64_t at) { return static_cast<int16_t>(b.be16(at)); };
+    if (coordinate(518) <= coordinate(514) || coordinate(520) <= coordinate(516))
+        return 0;
+    if (b.be16(528) != 0xFFFF && b.be16(528) != 0xFFFE)
+        return 0;
+    rec.min_size = b.be16(512);
+    return 1;
+}
+
+// A WinSpec file: a 4100-byte header whose last word is 0x5555, then frames of x by y values of
+// the header's data type.
+int header_check_spe(const header_check_input& in, file_recovery& rec)
+{
+    const platform::ByteView b = in.buffer;
+    if (!b.has(4098, 2) || b.le16(4098) != 0x5555)
+        return 0;
+    uint64_t valueBytes;
+    switch (b.le16(108)) {
+    case 0: // 32-bit float
+    case 1: // 32-bit integer
+    case 8: // 32-bit unsigned
+        valueBytes = 4;
+        break;
+    case 2: // 16-bit integer
+    case 3: // 16-bit unsigned
+        valueBytes = 2;
+        break;
+    case 5: // 64-bit float
+        valueBytes = 8;
+        break;
+    case 6: // 8-bit unsigned
+        valueBytes = 1;
+        break;
+    default:
+        return 0;
+    }
+    const uint64_t x = b.le16(42), y = b.le16(656);
+    const int32_t frames = static_cast<int32_t>(b.le32(1446));
+    if (x == 0 || y == 0 || frames < 1)
+        return 0;
+    uint64_t data;
+    if (__builtin_mul_overflow(x * y * valueBytes, uint64_t(frames), &data) || __builtin_add_overflow(data, 4100, &data))
+        data = UINT64_MAX;
+    rec.expected_size = data;
+    return 1;
+}
+
 // Signatures beyond the looked-up offsets: registered, never found.
 constexpr carve_signature pct_signatures[] = {
-    {.offset = 522, .value = "\x00\x11\x02\xFF\x0C\x00"sv},
+    {.offset = 522, .value = "\x00\x11\x02\xFF\x0C\x00"sv, .file_check = carve_file_check_stored,
+     .check = header_check_pct},
 };
 constexpr carve_signature spe_signatures[] = {
-    {.offset = 2996, .value = "\x67\x45\x23\x01"sv},
+    {.offset = 2996, .value = "\x67\x45\x23\x01"sv, .size = by_size_const(0), .check = header_check_spe},
 };
 
 constexpr carve_signature sit_signatures[] = {
@@ -117,3 +174,10 @@ const format_hint file_hint_max = {.extension = "max", .description = "PaperPort
 const format_hint file_hint_pzf = {.extension = "pzf", .description = "GraphPrism 4", .signatures = pzf_signatures};
 const format_hint file_hint_djv = {
     .extension = "djv", .description = "DjVu", .max_size = 209715200, .signatures = djv_signatures};
+
+// Carried, never registered.
+const format_hint file_hint_png = {
+    .extension = "png", .description = "Portable/JPEG/Multiple-Image Network Graphics"};
+const format_hint file_hint_bmp = {.extension = "bmp", .description = "BMP bitmap image"};
+const format_hint file_hint_gif = {.extension = "gif", .description = "Graphic Interchange Format"};
+const format_hint file_hint_jpg = {.extension = "jpg", .description = "JPG picture"};

@@ -1,5 +1,5 @@
 // Raw pictures and catalogues of digital cameras (the TIFF-based raw formats are the camera raw
-// handler's).
+// handler's: their records are carried here, never registered).
 #include "file_support/file_other/carve_module.h"
 
 #include <algorithm>
@@ -68,9 +68,13 @@ constexpr carve_signature raw_signatures[] = {
 constexpr carve_signature rdc_signatures[] = {
     {.value = "DSC-Image"sv},
 };
+// The check needs a kilobyte of the file in view (the readable bytes, not the 256 every check
+// may take as given).
+int header_check_dsc(const header_check_input& in, file_recovery&) { return in.buffer.size() >= 1024; }
+
 // Beyond the looked-up offsets: registered, never found.
 constexpr carve_signature dsc_signatures[] = {
-    {.offset = 588, .value = "MLT"sv},
+    {.offset = 588, .value = "MLT"sv, .check = header_check_dsc},
 };
 constexpr carve_signature qkt_signatures[] = {
     {.value = "qktk\0\0\0\x08"sv},
@@ -108,3 +112,11 @@ const format_hint file_hint_cam = {.extension = "cam",
                                    .description = "Casio QV Digital Camera Image",
                                    .max_size = 10485760,
                                    .signatures = cam_signatures};
+
+// Carried, never registered.
+const format_hint file_hint_tif = {.extension = "tif",
+                                   .description = "Tag Image File Format and some raw file formats (pef/nef/dcr/sr2/cr2)",
+                                   .max_size = 104857600};
+const format_hint file_hint_orf = {.extension = "orf", .description = "Olympus Raw Format picture"};
+const format_hint file_hint_rw2 = {.extension = "rw2", .description = "Panasonic/Leica RAW"};
+const format_hint file_hint_wdp = {.extension = "wdp", .description = "JPEG XR"};

@@ -1,9 +1,13 @@
 // Page-description and office documents, e-books and help files: PDF and Illustrator, PostScript,
 // WordPerfect, Lotus 1-2-3, AppleWorks, Gobe, NJStar, Papyrus, TeX DVI, Mobipocket, ITOL/ITLS,
-// compiled HTML help, OneNote, APA Style Helper, Comic Life, Print Shop and Freeway files.
+// compiled HTML help, OneNote, APA Style Helper, Comic Life, Print Shop and Freeway files, and the
+// record of compound documents (never registered: the compound-document handler finds them).
 #include "file_support/file_other/carve_module.h"
 
 #include <cstring>
+
+#include "file_support/common/ReaderCursor.h"
+#include "file_support/file_office/CFileOfficeSupport.h"
 
 namespace {
 
@@ -157,6 +161,29 @@ constexpr carve_signature psf_signatures[] = {
 };
 constexpr carve_signature freeway_signatures[] = {{.offset = 16, .value = "\x13" "Freeway 5 Pro 5"sv}};
 
+// A compound document, read as the compound-document handler reads one: when its allocation
+// table and directory lie in view they give its size and the program that wrote it; a header
+// alone is a "doc" without a size.
+int header_check_doc(const header_check_input& in, file_recovery& rec)
+{
+    if (!CFileOfficeSupport::HeaderValid(in.buffer.sub(0, 512)))
+        return 0;
+    ReaderCursor cur(in.buffer);
+    int64_t size = 0;
+    const char* ext = nullptr;
+    if (CFileOfficeSupport::Examine(cur, size, ext)) {
+        rec.extension = ext;
+        rec.expected_size = static_cast<uint64_t>(size);
+        rec.data_check = carve_data_check_by_size;
+        rec.file_check = carve_file_check_by_size;
+    }
+    return 1;
+}
+
+constexpr carve_signature doc_signatures[] = {
+    {.value = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"sv, .check = header_check_doc},
+};
+
 } // namespace
 
 const format_hint file_hint_pdf = {
@@ -184,3 +211,9 @@ const format_hint file_hint_comicdoc = {
 const format_hint file_hint_psf = {.extension = "psf", .description = "Print Shop", .signatures = psf_signatures};
 const format_hint file_hint_freeway = {
     .extension = "freeway", .description = "Freeway 5 Pro", .signatures = freeway_signatures};
+
+// Carried, never registered.
+const format_hint file_hint_doc = {
+    .extension = "doc",
+    .description = "Microsoft Office Document (doc/xls/ppt/vsd/...), 3ds Max, MetaStock, Wilcom ES",
+    .signatures = doc_signatures};

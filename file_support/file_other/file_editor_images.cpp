@@ -1,4 +1,5 @@
-// Documents of picture editors: OpenCanvas, Paint Shop Pro and GIMP.
+// Documents of picture editors: OpenCanvas, Paint Shop Pro and GIMP (and the Photoshop records,
+// which the picture handlers find instead).
 #include "file_support/file_other/carve_module.h"
 
 namespace {
@@ -84,3 +85,7 @@ const format_hint file_hint_psp = {
     .extension = "psp", .description = "Paint Shop Pro Image File", .signatures = psp_signatures};
 const format_hint file_hint_xcf = {
     .extension = "xcf", .description = "Gimp XCF File", .max_size = 1073741824, .signatures = xcf_signatures};
+
+// Carried, never registered.
+const format_hint file_hint_psd = {.extension = "psd", .description = "Adobe Photoshop Image"};
+const format_hint file_hint_psb = {.extension = "psb", .description = "Adobe Photoshop Image"};

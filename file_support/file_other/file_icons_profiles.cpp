@@ -1,4 +1,5 @@
-// Apple icon images and colour profiles.
+// Apple icon images and colour profiles (and the Windows icon record, which the picture handlers
+// find instead).
 #include "file_support/file_other/carve_module.h"
 
 #include <algorithm>
@@ -42,3 +43,6 @@ constexpr carve_signature icc_signatures[] = {
 const format_hint file_hint_icns = {
     .extension = "icns", .description = "Apple Icon Image", .signatures = icns_signatures};
 const format_hint file_hint_icc = {.extension = "icc", .description = "Color profiles", .signatures = icc_signatures};
+
+// Carried, never registered.
+const format_hint file_hint_ico = {.extension = "ico", .description = "Windows Icon"};

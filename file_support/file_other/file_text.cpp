@@ -1,7 +1,8 @@
 // Plain text: scripts, program sources, markup, configuration files, semicolon-separated tables,
 // mail exports and prose. The module has no fixed signature: every candidate whose first byte can
 // begin a text reaches it, so it refuses at the first byte that cannot be text, before any keyword
-// is looked for.
+// is looked for. The records of texts with a fixed leading text and of SeeNez odoramas are carried
+// beside it, never registered.
 #include "file_support/file_other/carve_module.h"
 
 #include <algorithm>
@@ -394,7 +395,233 @@ void txt_register(format_stat& stat)
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Texts that begin with a fixed leading text, and SeeNez odoramas (both carried, never
+// registered: the text module above finds such files).
+
+// The bytes a leading-text check looks at.
+constexpr uint64_t kLeadLooked = 512;
+
+// The leading text goes on as text.
+int header_check_leading_text(const header_check_input& in, file_recovery&)
+{
+    const platform::ByteView b = in.buffer;
+    return txt_text_length(b, std::min<uint64_t>(b.size(), kLeadLooked)) > in.signature->value.size();
+}
+
+// The first line of the bytes (without its line end).
+std::string_view firstLine(platform::ByteView b)
+{
+    const platform::ByteView looked = b.sub(0, std::min<uint64_t>(b.size(), kLeadLooked));
+    const std::string_view t(reinterpret_cast<const char*>(looked.data()), looked.size());
+    return t.substr(0, t.find_first_of("\r\n"));
+}
+
+// An mbox's first line names the sender's address.
+int header_check_mbox(const header_check_input& in, file_recovery& rec)
+{
+    return header_check_leading_text(in, rec) && firstLine(in.buffer).find('@') != std::string_view::npos;
+}
+
+// A Perl module begins with its package statement.
+int header_check_pm(const header_check_input& in, file_recovery& rec)
+{
+    const std::string_view line = firstLine(in.buffer);
+    return header_check_leading_text(in, rec) && !line.empty() && line.back() == ';';
+}
+
+// A text STL model's second line begins its first facet (or ends an empty solid).
+int header_check_stl_text(const header_check_input& in, file_recovery& rec)
+{
+    const platform::ByteView b = in.buffer;
+    const int64_t lf = b.sub(0, std::min<uint64_t>(b.size(), kLeadLooked)).find('\n');
+    if (lf < 0 || !header_check_leading_text(in, rec))
+        return 0;
+    uint64_t i = static_cast<uint64_t>(lf) + 1;
+    while (b.u8(i) == ' ' || b.u8(i) == '\t')
+        ++i;
+    return b.equals(i, "facet", 5) || b.equals(i, "endsolid", 8);
+}
+
+// An XML document is named after its root element.
+int header_check_xml(const header_check_input& in, file_recovery& rec)
+{
+    if (!header_check_leading_text(in, rec))
+        return 0;
+    const platform::ByteView looked = in.buffer.sub(0, std::min<uint64_t>(in.buffer.size(), kLeadLooked));
+    static constexpr struct {
+        std::string_view root;
+        const char* extension;
+    } kRoots[] = {{"<svg", "svg"}, {"<x:xmpmeta", "xmp"}, {"<smil", "smil"}, {"<html", "xhtml"}};
+    for (const auto& r : kRoots) {
+        if (looked.find(r.root.data(), r.root.size()) >= 0) {
+            rec.extension = r.extension;
+            break;
+        }
+    }
+    if (std::strcmp(rec.extension, "xhtml") == 0)
+        rec.data_check = html_data_check;
+    return 1;
+}
+
+// An RTF document ends at the brace that closes its outermost group (a brace after a backslash is
+// text), with the line end after it; a zero byte ends it where it stands. The walk keeps the
+// group depth in resume_state and a pending backslash in flags.
+int rtf_data_check(platform::ByteView buffer, file_recovery& rec)
+{
+    constexpr uint32_t kEscaped = 1;
+    const carve_walk w(buffer, rec);
+    uint64_t& pos = rec.expected_size;
+    for (; w.visible(pos, 1); ++pos) {
+        const uint8_t c = w.at(pos).u8(0);
+        if (rec.flags & kEscaped) {
+            rec.flags &= ~kEscaped;
+        } else if (c == 0) {
+            return DATA_CHECK_STOP;
+        } else if (c == '\\') {
+            rec.flags |= kEscaped;
+        } else if (c == '{') {
+            ++rec.resume_state;
+        } else if (c == '}' && (rec.resume_state == 0 || --rec.resume_state == 0)) {
+            pos += 1 + carve_line_end_length(w.at(pos + 1), 0);
+            return DATA_CHECK_STOP;
+        }
+    }
+    return DATA_CHECK_CONTINUE;
+}
+
+// Bytes of UTF-16LE text at the start of b, at most length (whole units): units other than zero
+// and the control characters besides TAB, LF and CR.
+uint64_t utf16TextLength(platform::ByteView b, uint64_t length)
+{
+    uint64_t i = 0;
+    for (; i + 2 <= length && b.has(i, 2); i += 2) {
+        const uint16_t u = b.le16(i);
+        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0x7F)
+            break;
+    }
+    return i;
+}
+
+int utf16_data_check(platform::ByteView buffer, file_recovery& rec)
+{
+    const uint64_t h = buffer.size() / 2;
+    return txtEnd(utf16TextLength(buffer.from(h), h), h, rec);
+}
+
+// The UTF-16 leading text goes on as UTF-16 text.
+int header_check_utf16_text(const header_check_input& in, file_recovery&)
+{
+    const uint64_t n = std::min<uint64_t>(in.buffer.size(), kLeadLooked);
+    return n >= 2 && utf16TextLength(in.buffer.from(2), n - 2) + 2 > in.signature->value.size();
+}
+
+// A row of a text whose leading text names its kind.
+constexpr carve_signature lead(std::string_view text, const char* extension,
+                               header_check_t check = header_check_leading_text, data_check_t walk = txt_data_check)
+{
+    return {.value = text, .extension = extension, .data_check = walk, .file_check = carve_file_check_by_size,
+            .check = check};
+}
+
+constexpr carve_signature tx_signatures[] = {
+    // Fixed leading texts.
+    lead("#!/bin/sh"sv, "sh"),
+    lead("#!/bin/bash"sv, "sh"),
+    lead("#!/usr/bin/env bash"sv, "sh"),
+    lead("#!/usr/bin/env sh"sv, "sh"),
+    lead("Opera Hotlist version 2.0"sv, "adr"),
+    lead("VERSION 1.0 CLASS"sv, "cls"),
+    lead("FILE \""sv, "cue"),
+    lead("PERFORMER \""sv, "cue"),
+    lead("REM GENRE "sv, "cue"),
+    lead("TITLE \""sv, "cue"),
+    lead("TABLE\r\n0,1\r\n"sv, "dif"),
+    lead("TABLE\n0,1\n"sv, "dif"),
+    lead("-----BEGIN DSA PRIVATE KEY-----"sv, "dsa"),
+    lead("package main\n"sv, "go"),
+    lead("ENVI\n"sv, "hdr"),
+    lead("ENVI\r\n"sv, "hdr"),
+    lead("MIDlet-1:"sv, "jad"),
+    lead("MIDlet-Name:"sv, "jad"),
+    lead("{\""sv, "json"),
+    lead("[{\""sv, "json"),
+    lead("-----BEGIN PRIVATE KEY-----"sv, "key"),
+    lead("-----BEGIN RSA PRIVATE KEY-----"sv, "key"),
+    lead("-----BEGIN EC PRIVATE KEY-----"sv, "key"),
+    lead("-----BEGIN OPENSSH PRIVATE KEY-----"sv, "key"),
+    lead("#LyX "sv, "lyx"),
+    lead("\\version \""sv, "ly"),
+    lead("#EXTM3U"sv, "m3u"),
+    lead("// <!-- <mdb:mork:z v=\"1.4\"/> -->"sv, "msf"),
+    lead("-- MySQL dump "sv, "sql"),
+    lead("-- phpMyAdmin SQL Dump"sv, "sql"),
+    lead("--\n-- PostgreSQL database dump"sv, "sql"),
+    lead("PuTTY-User-Key-File-"sv, "ppk"),
+    lead("-----BEGIN PGP PRIVATE KEY BLOCK-----"sv, "priv"),
+    lead("-----BEGIN PGP PUBLIC KEY BLOCK-----"sv, "pub"),
+    lead("ssh-rsa "sv, "pub"),
+    lead("ssh-ed25519 "sv, "pub"),
+    lead("<!DOCTYPE qgis "sv, "qgs"),
+    lead("rtsp://"sv, "ram"),
+    lead("pnm://"sv, "ram"),
+    lead("REGEDIT4"sv, "reg"),
+    lead("Windows Registry Editor Version 5.00"sv, "reg"),
+    lead("<REAPER_PROJECT "sv, "rpp"),
+    lead("ID;P"sv, "slk"),
+    lead("ISO-10303-21;"sv, "stp"),
+    lead("[InternetShortcut]"sv, "url"),
+    lead("<?wpl version=\"1.0\"?>"sv, "wpl"),
+    lead("\"use strict\";"sv, "js"),
+    lead("// ==UserScript=="sv, "js"),
+    lead("Model {"sv, "mdl"),
+    lead("Library {"sv, "mdl"),
+    lead("[Desktop Entry]"sv, "Desktop.in"),
+
+    // Leading texts with checks or walks of their own.
+    lead("From "sv, "mbox", header_check_mbox),
+    lead("Return-Path: <"sv, "eml"),
+    lead("Received: from "sv, "eml"),
+    lead("Delivered-To: "sv, "eml"),
+    lead("Message-ID: <"sv, "eml"),
+    lead("BEGIN:VCALENDAR"sv, "ics"),
+    lead("{\\rtf1"sv, "rtf", header_check_leading_text, rtf_data_check),
+    lead("<smil"sv, "smil"),
+    lead("solid "sv, "stl", header_check_stl_text),
+    lead("<?xml version="sv, "xml", header_check_xml),
+    lead("\xEF\xBB\xBF<?xml version="sv, "xml", header_check_xml),
+    lead("\xFF\xFE<\0?\0x\0m\0l\0"sv, "xml", header_check_utf16_text, utf16_data_check),
+    lead("\xFF\xFEW\0i\0n\0d\0o\0w\0s\0 \0R\0e\0g\0i\0s\0t\0r\0y\0"sv, "reg", header_check_utf16_text, utf16_data_check),
+    lead("<!DOCTYPE html"sv, "html", header_check_leading_text, html_data_check),
+    lead("<!doctype html"sv, "html", header_check_leading_text, html_data_check),
+    lead("<BackupMeta"sv, "vbm"),
+    lead("<x:xmpmeta"sv, "xmp"),
+    lead("<?xpacket begin="sv, "xmp"),
+    lead("<svg"sv, "svg"),
+    lead("-----BEGIN CERTIFICATE-----"sv, "pem"),
+    lead("package "sv, "pm", header_check_pm),
+};
+
+// A SeeNez odorama names its ".snz" files near its start.
+int header_check_snz(const header_check_input& in, file_recovery&)
+{
+    return in.buffer.sub(0, std::min<uint64_t>(in.buffer.size(), kLeadLooked)).find(".snz", 4) >= 0;
+}
+
+constexpr carve_signature snz_signatures[] = {
+    lead("DEFAULT\n"sv, "snz", header_check_snz),
+    lead("DEFAULT\r\n"sv, "snz", header_check_snz),
+};
+
 } // namespace
+
+// Carried, never registered.
+const format_hint file_hint_snz = {
+    .extension = "snz", .description = "Olfaction SeeNez odorama", .signatures = snz_signatures};
+const format_hint file_hint_tx = {
+    .extension = "tx?",
+    .description = "Text files with header: rtf,xml,xhtml,mbox/imm,pm,ram,reg,sh,slk,stp,jad,url",
+    .signatures = tx_signatures};
 
 const format_hint file_hint_txt = {.extension = "txt",
                                    .description = "Other text files: txt,html,asp,bat,C,jsp,perl,php,py/emlx... scripts",

@@ -1,8 +1,11 @@
 // Video streams and containers: MPEG program and elementary streams, MPEG and Blu-ray transport
-// streams, DV, Flash video, Matroska and WebM, ASF, MXF, Windows Media Center and TiVo recordings.
+// streams, DV, Flash video, Matroska and WebM, ASF, MXF, Windows Media Center and TiVo recordings,
+// and the records of QuickTime and ISO base media files (never registered: the media handler
+// finds them).
 #include "file_support/file_other/carve_module.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -496,6 +499,92 @@ constexpr carve_signature TiVo_signatures[] = {
      .file_check = carve_file_check_stored},
 };
 
+// ---------------------------------------------------------------------------------------------
+// QuickTime and ISO base media files: a chain of top-level atoms (boxes), each a big-endian
+// 4-byte size and a type, the size 1 announcing an 8-byte size after the type.
+
+// The types a file's top level holds.
+constexpr std::string_view kTopLevelAtoms[] = {
+    "ftyp"sv, "moov"sv, "mdat"sv, "free"sv, "skip"sv, "wide"sv, "pnot"sv, "PICT"sv, "uuid"sv, "meta"sv, "moof"sv,
+    "mfra"sv, "styp"sv, "sidx"sv, "ssix"sv, "prft"sv, "emsg"sv, "pdin"sv, "jP  "sv, "jp2h"sv, "jp2c"sv, "jp2i"sv,
+    "xml "sv, "uinf"sv,
+};
+
+// Bytes of the top-level atom at the start of b; 0 when it is not one.
+uint64_t movAtom(platform::ByteView b)
+{
+    const platform::ByteView type = b.sub(4, 4);
+    if (type.empty() ||
+        std::none_of(std::begin(kTopLevelAtoms), std::end(kTopLevelAtoms),
+                     [&](std::string_view t) { return type.equals(0, t.data(), 4); }))
+        return 0;
+    const uint64_t size = b.be32(0);
+    if (size == 1) {
+        uint64_t large;
+        return b.readBe64(8, large) && large >= 16 ? large : 0;
+    }
+    return size >= 8 ? size : 0;
+}
+
+constexpr data_check_t mov_data_check = carve_record_walk<16, movAtom>;
+
+// A major brand names the kind of file.
+const char* movExtension(platform::ByteView brand)
+{
+    if (brand.equals(0, "qt  ", 4))
+        return "mov";
+    if (brand.equals(0, "3gp", 3))
+        return "3gp";
+    if (brand.equals(0, "3g2", 3))
+        return "3g2";
+    if (brand.equals(0, "jp2 ", 4))
+        return "jp2";
+    return "mp4";
+}
+
+// The first atom must be one; a file type atom holds its major brand, minor version and whole
+// compatible brands, and the fixed atoms have their fixed sizes.
+int header_check_mov(const header_check_input& in, file_recovery& rec)
+{
+    const platform::ByteView b = in.buffer;
+    const uint64_t size = movAtom(b);
+    if (size == 0)
+        return 0;
+    if (b.equals(4, "ftyp", 4)) {
+        if (size < 16 || size % 4 != 0 || b.be32(0) == 1)
+            return 0;
+        rec.extension = movExtension(b.sub(8, 4));
+    }
+    if ((b.equals(4, "wide", 4) && size != 8) || (b.equals(4, "pnot", 4) && size != 20) ||
+        (b.equals(4, "jP  ", 4) && size != 12))
+        return 0;
+    return 1;
+}
+
+constexpr carve_signature mov_signatures[] = {
+    {.offset = 4, .value = "ftyp"sv, .tests = {printable(8, 11)}, .data_check = mov_data_check, .check = header_check_mov},
+    {.offset = 4, .value = "moov"sv, .data_check = mov_data_check, .check = header_check_mov},
+    {.offset = 4, .value = "mdat"sv, .data_check = mov_data_check, .check = header_check_mov},
+    {.offset = 4, .value = "wide"sv, .data_check = mov_data_check, .check = header_check_mov},
+    {.offset = 4, .value = "free"sv, .data_check = mov_data_check, .check = header_check_mov},
+    {.offset = 4, .value = "skip"sv, .data_check = mov_data_check, .check = header_check_mov},
+    {.offset = 4, .value = "pnot"sv, .data_check = mov_data_check, .check = header_check_mov},
+    // A JPEG 2000 file begins with its signature box.
+    {.offset = 4, .value = "jP  \r\n\x87\n"sv, .extension = "jp2", .data_check = mov_data_check,
+     .check = header_check_mov},
+};
+
+// A media data atom alone: sized by its own size field.
+int header_check_mdat(const header_check_input& in, file_recovery& rec)
+{
+    rec.expected_size = movAtom(in.buffer);
+    return rec.expected_size != 0;
+}
+
+constexpr carve_signature mov_mdat_signatures[] = {
+    {.offset = 4, .value = "mdat"sv, .extension = "mdat", .size = by_size_const(0), .check = header_check_mdat},
+};
+
 } // namespace
 
 const format_hint file_hint_mpg = {
@@ -517,3 +606,11 @@ const format_hint file_hint_wtv = {
     .extension = "wtv", .description = "Windows Media Center TV", .signatures = wtv_signatures};
 const format_hint file_hint_TiVo = {
     .extension = "TiVo", .description = "TiVo video record", .signatures = TiVo_signatures};
+
+// Carried, never registered.
+const format_hint file_hint_mov = {
+    .extension = "mov", .description = "mov/mp4/3gp/3g2/jp2", .signatures = mov_signatures};
+const format_hint file_hint_mov_mdat = {.extension = "mov/mdat",
+                                        .description = "Recover mdat atom as a separate file",
+                                        .enabled_by_default = 0,
+                                        .signatures = mov_mdat_signatures};

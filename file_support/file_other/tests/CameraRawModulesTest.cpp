@@ -10,6 +10,15 @@ using namespace std::string_view_literals;
 
 Bytes bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
+// A Nikon dsc file of the given size: "MLT" at 588.
+Bytes dsc(size_t size)
+{
+    Bytes b(588, 0x30);
+    text(b, "MLT"sv);
+    padTo(b, size, 0x30);
+    return b;
+}
+
 Bytes x3f(uint32_t rotation)
 {
     Bytes b = bytes("FOVb"sv);
@@ -63,13 +72,31 @@ TEST(CameraRawModules, CaseTable)
         {"a TIFF picture is not a Canon raw", bytes("II*\0\x08\0\0\0\0\0\0\0\0\0"sv), nullptr},
         {"Contax raw", [] { Bytes b(25, 0x20); text(b, "ARECOYK"sv); return b; }(), &file_hint_raw, "raw", 0, 0},
         {"Rollei", bytes("DSC-Image0001"sv), &file_hint_rdc, "rdc", 0, 0},
-        {"Nikon dsc: its signature lies past the looked-up offsets",
-         [] { Bytes b(588, 0x30); text(b, "MLT"sv); return b; }(), nullptr},
+        {"Nikon dsc: its signature lies past the looked-up offsets", dsc(2048), nullptr},
         {"QuickTake", bytes("qktk\0\0\0\x08"sv), &file_hint_qkt, "qkt", 0, 0},
         {"Canon catalogue", bytes("C:\\DCIM\\100CANON"sv), &file_hint_ctg, "ctg", 0, 0},
         {"Casio QV", bytes("\x07\x20MM\0\0"sv), &file_hint_cam, "cam", 0, 0},
     };
     runCases(cases);
+}
+
+// The Nikon signature lies past the offsets the index looks up; its check is run directly.
+TEST(CameraRawModules, NikonCheckNeedsAKilobyteInView)
+{
+    std::vector<DirectCase> cases = {
+        {"a kilobyte in view", dsc(1024), &file_hint_dsc, "dsc"},
+        {"a byte short", dsc(1023), &file_hint_dsc, nullptr},
+    };
+    for (const DirectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        file_recovery rec;
+        EXPECT_EQ(acceptedRow(*c.module, platform::ByteView(c.file.data(), c.file.size()), rec) != nullptr,
+                  c.extension != nullptr);
+        if (c.extension) {
+            EXPECT_STREQ(rec.extension, c.extension);
+            EXPECT_EQ(rec.data_check, nullptr) << "never sized";
+        }
+    }
 }
 
 } // namespace

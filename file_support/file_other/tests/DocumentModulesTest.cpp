@@ -1,5 +1,5 @@
-// The signature modules for documents, e-books and fonts, on files written by ghostscript and
-// qpdf, subsets of Debian's fonts, and small fixtures where no tool writes the format.
+// The signature modules for documents, e-books and fonts, on files written by ghostscript, qpdf
+// and LibreOffice, subsets of Debian's fonts, and small fixtures where no tool writes the format.
 #include <gtest/gtest.h>
 
 #include "ModuleCases.h"
@@ -230,6 +230,33 @@ TEST(DocumentModules, ASecondPrintShopHeaderInsideTheFirstIsRefused)
     const Hit second = analyseAt(m, l.at[0] + 8192);
     EXPECT_TRUE(second.header);
     EXPECT_FALSE(second.reported);
+}
+
+const format_list_entry kCompoundList[] = {{0, &file_hint_doc}, {0, nullptr}};
+
+// The compound-document record is carried, never registered: an index of its own runs it. It reads
+// a document as the compound-document handler does, within the bytes in view.
+TEST(DocumentModules, CompoundDocumentRecordCarriedBesideTheList)
+{
+    const Bytes table = sample("documents/table.xls");
+    const auto with = [&](size_t at, uint16_t v) {
+        Bytes b = table;
+        b[at] = static_cast<uint8_t>(v);
+        b[at + 1] = static_cast<uint8_t>(v >> 8);
+        return b;
+    };
+    runCases(
+        {
+            {"a LibreOffice table: named and sized by its tables", table, &file_hint_doc, "xls", 5632, 5632},
+            {"a LibreOffice text whose directory lies past the bytes in view", sample("documents/notes.doc"),
+             &file_hint_doc, "doc", 0, 0},
+            {"a header of another version", with(26, 5), nullptr},
+            {"a header of another byte order", with(28, 0xFEFF), nullptr},
+            {"512-byte sectors in a version-4 header", with(26, 4), nullptr},
+            {"a header without allocation-table sectors", [&] { Bytes b = table; std::fill_n(b.begin() + 44, 4, 0); return b; }(),
+             nullptr},
+        },
+        kCompoundList);
 }
 
 } // namespace

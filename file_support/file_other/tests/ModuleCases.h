@@ -163,13 +163,72 @@ inline Laid lay(std::initializer_list<Bytes> files)
     return l;
 }
 
+// One row of a table of header checks run directly: the checks of signatures the index never
+// looks up (offsets from 256) and of records that are never registered.
+struct DirectCase {
+    std::string name;
+    Bytes file;
+    const format_hint* module = nullptr;
+    const char* extension = nullptr; // null: refused
+    uint64_t expected_size = 0;
+    uint64_t min_size = 0;
+    bool sized = false; // a data check is set
+};
+
+// The first signature row of the hint whose value stands at its offset and whose checks accept
+// the bytes fills rec; null when none does.
+inline const carve_signature* acceptedRow(const format_hint& hint, platform::ByteView bytes, file_recovery& rec)
+{
+    const format_stat stat{0, &hint};
+    file_recovery cleared;
+    cleared.block_size = 512;
+    for (const carve_signature& row : hint.signatures) {
+        if (!bytes.equals(row.offset, row.value.data(), row.value.size()))
+            continue;
+        rec = file_recovery{};
+        rec.block_size = 4096;
+        const header_check_input in{bytes, CFileOtherSupport::kHeaderBufferSize, cleared, &row, &stat};
+        if (header_check_signature_row(in, rec))
+            return &row;
+    }
+    return nullptr;
+}
+
+// Runs every row on the file followed by zeros, and on every cut of it up to what a check may read
+// in exact-size buffers that the sanitizers watch.
+inline void runDirectCases(const std::vector<DirectCase>& cases)
+{
+    for (const DirectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes padded = c.file;
+        padTo(padded, c.file.size() + CFileOtherSupport::kReadable);
+        file_recovery rec;
+        const carve_signature* row =
+            acceptedRow(*c.module, platform::ByteView(padded.data(), CFileOtherSupport::kReadable), rec);
+        EXPECT_EQ(row != nullptr, c.extension != nullptr);
+        if (row && c.extension) {
+            EXPECT_STREQ(rec.extension, c.extension);
+            EXPECT_EQ(rec.expected_size, c.expected_size);
+            EXPECT_EQ(rec.min_size, c.min_size);
+            EXPECT_EQ(rec.data_check != nullptr, c.sized);
+        }
+        const size_t most = std::min(c.file.size(), CFileOtherSupport::kReadable);
+        for (size_t n = 0; n <= most; n += n < 1024 ? 1 : 61) {
+            const std::unique_ptr<uint8_t[]> cut(new uint8_t[n ? n : 1]);
+            std::memcpy(cut.get(), c.file.data(), n);
+            file_recovery r;
+            acceptedRow(*c.module, platform::ByteView(cut.get(), n), r);
+        }
+    }
+}
+
 // Runs every row: the index on the file followed by zeros, the adapter on a medium with the file
 // followed by zeros and on one that ends with the file, and every header check (and the data
 // check of an accepted row) on the file cut at the readable end, in exact-size buffers that the
-// sanitizers watch.
-inline void runCases(const std::vector<ModuleCase>& cases)
+// sanitizers watch. The index holds the formats of the list (the deep scan's by default).
+inline void runCases(const std::vector<ModuleCase>& cases, const format_list_entry* list = format_list)
 {
-    CFileOtherSupport::Init();
+    CFileOtherSupport::Init(list);
     for (const ModuleCase& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes padded = c.file;
@@ -190,7 +249,7 @@ inline void runCases(const std::vector<ModuleCase>& cases)
             Bytes image(kLead + c.file.size() + (truncated ? 0 : 65536), 0);
             std::fill(image.begin(), image.begin() + kLead, 0x5A);
             std::copy(c.file.begin(), c.file.end(), image.begin() + kLead);
-            CFileOtherSupport::Init();
+            CFileOtherSupport::Init(list);
             Medium medium(image);
             const Hit hit = analyseAt(medium, kLead);
             EXPECT_EQ(hit.header, c.module != nullptr);
@@ -220,6 +279,8 @@ inline void runCases(const std::vector<ModuleCase>& cases)
             }
         }
     }
+    if (list != format_list)
+        CFileOtherSupport::Init();
 }
 
 } // namespace moduletest

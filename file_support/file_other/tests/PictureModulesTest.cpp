@@ -54,6 +54,33 @@ Bytes bpg(int width, uint32_t length)
     return b;
 }
 
+// A WinSpec file: its 4100-byte header (x at 42, the data type at 108, y at 656, the frames at
+// 1446, the format's identifier at 2996 and its last word at 4098), then the values.
+Bytes spe(uint16_t x, uint16_t y, uint16_t type, uint32_t frames, size_t values = 0, uint16_t last = 0x5555)
+{
+    Bytes b(4100, 0);
+    const auto at16 = [&](size_t at, uint16_t v) {
+        b[at] = static_cast<uint8_t>(v);
+        b[at + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    at16(42, x);
+    at16(108, type);
+    at16(656, y);
+    atLe32(b, 1446, frames);
+    atLe32(b, 2996, 0x01234567);
+    at16(4098, last);
+    fill(b, values, 0x11);
+    return b;
+}
+
+// The PICT sample with the big-endian word at `at` replaced.
+Bytes pictWith(size_t at, uint16_t v)
+{
+    Bytes b = sample("picture.pct");
+    atBe16(b, at, v);
+    return b;
+}
+
 Bytes pcx(int bits, int byte64)
 {
     Bytes b = {0x0A, 5, 1, static_cast<uint8_t>(bits)};
@@ -280,10 +307,39 @@ TEST(PictureModules, CaseTable)
          &file_hint_info, "info", 0, 0},
         {"PaperPort", bytes("ViGFk"sv), &file_hint_max, "max", 0, 0},
         {"GraphPrism", bytes("PCFFGRA4"sv), &file_hint_pzf, "pzf", 0, 0},
-        {"WinSpec: its signature lies past the looked-up offsets",
-         [] { Bytes b(2996, 0x10); put(b, {0x67, 0x45, 0x23, 0x01}); return b; }(), nullptr},
+        {"WinSpec: its signature lies past the looked-up offsets", spe(10, 4, 3, 2, 160), nullptr},
     };
     runCases(cases);
+}
+
+// PICT and WinSpec signatures lie past the offsets the index looks up; their checks are run
+// directly.
+TEST(PictureModules, ChecksOfSignaturesPastTheLookedUpOffsets)
+{
+    const uint64_t huge = UINT64_MAX;
+    std::vector<DirectCase> cases = {
+        {"PICT by ImageMagick", sample("picture.pct"), &file_hint_pct, "pct", 0, 512},
+        {"PICT, version 2 header", pictWith(528, 0xFFFF), &file_hint_pct, "pct", 0, 512},
+        {"PICT whose size field says 1000", pictWith(512, 1000), &file_hint_pct, "pct", 0, 1000},
+        {"PICT of an empty frame", pictWith(518, 0), &file_hint_pct, nullptr},
+        {"PICT whose frame's left lies right of its right", pictWith(516, 48), &file_hint_pct, nullptr},
+        {"PICT, a negative top above the bottom", pictWith(514, 0xFFF0), &file_hint_pct, "pct", 0, 512},
+        {"PICT of another header version", pictWith(528, 0x0001), &file_hint_pct, nullptr},
+        {"PICT cut inside its header opcode",
+         [] { Bytes b = sample("picture.pct"); b.resize(529); return b; }(), &file_hint_pct, nullptr},
+        {"WinSpec, 16-bit values", spe(10, 4, 3, 2, 160), &file_hint_spe, "spe", 4260, 0, true},
+        {"WinSpec, 64-bit floats", spe(10, 4, 5, 1, 320), &file_hint_spe, "spe", 4420, 0, true},
+        {"WinSpec, bytes", spe(3, 3, 6, 3), &file_hint_spe, "spe", 4127, 0, true},
+        {"WinSpec whose size passes 64 bits", spe(65535, 65535, 5, 0x7FFFFFFF), &file_hint_spe, "spe", huge, 0, true},
+        {"WinSpec without its last word", spe(10, 4, 3, 2, 160, 0x5554), &file_hint_spe, nullptr},
+        {"WinSpec of an unknown data type", spe(10, 4, 4, 2, 160), &file_hint_spe, nullptr},
+        {"WinSpec of width 0", spe(0, 4, 3, 2), &file_hint_spe, nullptr},
+        {"WinSpec without frames", spe(10, 4, 3, 0), &file_hint_spe, nullptr},
+        {"WinSpec of a negative frame count", spe(10, 4, 3, 0xFFFFFFFF), &file_hint_spe, nullptr},
+        {"WinSpec cut before its last word", [] { Bytes b = spe(10, 4, 3, 2); b.resize(4099); return b; }(),
+         &file_hint_spe, nullptr},
+    };
+    runDirectCases(cases);
 }
 
 } // namespace

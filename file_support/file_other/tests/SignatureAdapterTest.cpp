@@ -290,4 +290,54 @@ TEST(SignatureAdapter, FormatListHoldsEveryModuleInOrder)
     EXPECT_EQ(format_list[225].hint, &file_hint_custom);
 }
 
+// Records carried but never registered: each is found by its extension, none is in the deep
+// scan's list, and an index built from the scan's list holds none of their signatures.
+TEST(SignatureAdapter, CarriedFormatsAreFoundByExtensionButNeverRegistered)
+{
+    struct Carried {
+        const char* extension;
+        const format_hint* hint;
+        const char* description;
+    } carried[] = {
+        {"psd", &file_hint_psd, "Adobe Photoshop Image"},
+        {"ico", &file_hint_ico, "Windows Icon"},
+        {"wdp", &file_hint_wdp, "JPEG XR"},
+        {"tif", &file_hint_tif, "Tag Image File Format and some raw file formats (pef/nef/dcr/sr2/cr2)"},
+        {"mov", &file_hint_mov, "mov/mp4/3gp/3g2/jp2"},
+        {"mov/mdat", &file_hint_mov_mdat, "Recover mdat atom as a separate file"},
+        {"png", &file_hint_png, "Portable/JPEG/Multiple-Image Network Graphics"},
+        {"bmp", &file_hint_bmp, "BMP bitmap image"},
+        {"orf", &file_hint_orf, "Olympus Raw Format picture"},
+        {"rw2", &file_hint_rw2, "Panasonic/Leica RAW"},
+        {"doc", &file_hint_doc, "Microsoft Office Document (doc/xls/ppt/vsd/...), 3ds Max, MetaStock, Wilcom ES"},
+        {"gif", &file_hint_gif, "Graphic Interchange Format"},
+        {"jpg", &file_hint_jpg, "JPG picture"},
+        {"snz", &file_hint_snz, "Olfaction SeeNez odorama"},
+        {"tx?", &file_hint_tx, "Text files with header: rtf,xml,xhtml,mbox/imm,pm,ram,reg,sh,slk,stp,jad,url"},
+        {"psb", &file_hint_psb, "Adobe Photoshop Image"},
+    };
+    size_t n = 0;
+    for (; carried_format_list[n].hint; ++n) {
+        ASSERT_LT(n, std::size(carried));
+        EXPECT_EQ(carried_format_list[n].hint, carried[n].hint) << carried[n].extension;
+    }
+    EXPECT_EQ(n, std::size(carried));
+    for (const Carried& c : carried) {
+        EXPECT_EQ(carve_carried_format(c.extension), c.hint) << c.extension;
+        EXPECT_STREQ(c.hint->extension, c.extension);
+        EXPECT_STREQ(c.hint->description, c.description);
+        for (size_t i = 0; format_list[i].hint; ++i)
+            EXPECT_NE(format_list[i].hint, c.hint) << c.extension;
+    }
+    EXPECT_EQ(carve_carried_format("txt"), nullptr) << "a registered format is not a carried one";
+    EXPECT_EQ(carve_carried_format("mov/"), nullptr);
+    EXPECT_EQ(file_hint_tif.max_size, 104857600u);
+    EXPECT_EQ(file_hint_mov_mdat.enabled_by_default, 0u);
+
+    CFileOtherSupport::Init();
+    for (const header_check_entry& e : carve_index_entries())
+        for (const Carried& c : carried)
+            EXPECT_NE(e.stat->hint, c.hint) << c.extension;
+}
+
 } // namespace

@@ -158,4 +158,66 @@ TEST(TextModules, InsideAFileOnlyTheFixedTestsAccept)
     EXPECT_EQ(bat.size, 1000);
 }
 
+// UTF-16LE of an ASCII text, after a byte-order mark.
+Bytes utf16(std::string_view s)
+{
+    Bytes b = {0xFF, 0xFE};
+    for (char c : s) {
+        b.push_back(static_cast<uint8_t>(c));
+        b.push_back(0);
+    }
+    return b;
+}
+
+const format_list_entry kCarriedTextList[] = {{0, &file_hint_snz}, {0, &file_hint_tx}, {0, nullptr}};
+
+// The records of texts with a fixed leading text and of SeeNez odoramas are carried, never
+// registered: an index of their own runs them.
+TEST(TextModules, LeadingTextRecordsCarriedBesideTheList)
+{
+    const Bytes rtf = cat(prose("{\\rtf1\\ansi{\\fonttbl\\f0 Times;}\\{not a group\\} ", 5000), bytesOf("}\r\nafter"sv));
+    const Bytes xml16 = cat(utf16("<?xml version=\"1.0\"?>\r\n<list>entries</list>\r\n"), Bytes{0, 0, 0x41, 0x42});
+    const Bytes reg16 = utf16("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software]\r\n");
+    const Bytes page = cat(prose("<!DOCTYPE html>\n<html><body>\n", 3000), bytesOf("</html>\nmore text after it\n"sv));
+    runCases(
+        {
+            {"an odorama naming its scent files", prose("DEFAULT\nscene1.snz rose\n", 400), &file_hint_snz, "snz", 0, 400},
+            {"an odorama with CR LF lines", prose("DEFAULT\r\nscene1.snz\r\n", 300), &file_hint_snz, "snz", 0, 300},
+            {"an odorama naming no scent file", prose("DEFAULT\nscene1 rose\n", 400), nullptr},
+            {"a shell script", prose("#!/bin/sh\necho start\n", 900), &file_hint_tx, "sh", 0, 900},
+            {"a registry export", prose("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER]\r\n", 700), &file_hint_tx, "reg", 0, 700},
+            {"a UTF-16 registry export", reg16, &file_hint_tx, "reg", 0, reg16.size()},
+            {"a SYLK table", prose("ID;PWXL;N;E\nC;Y1;X1;K1\n", 200), &file_hint_tx, "slk", 0, 200},
+            {"a desktop entry", prose("[Desktop Entry]\nName=Tool\n", 150), &file_hint_tx, "Desktop.in", 0, 150},
+            {"a leading text that text does not follow", bytesOf("#EXTM3U\0\0\0\0"sv), nullptr},
+            {"an mbox", prose("From someone@example.org Mon Jan  1 00:00:00 2024\nSubject: notes\n", 2000),
+             &file_hint_tx, "mbox", 0, 2000},
+            {"a From line without an address", prose("From the start of the book\n", 2000), nullptr},
+            {"an RTF document ends at its outermost closing brace", rtf, &file_hint_tx, "rtf", 0, rtf.size() - 5},
+            {"an RTF document cut by a zero byte ends where it stands",
+             cat(bytesOf("{\\rtf1 {\\b bold} text"sv), Bytes(20, 0)), &file_hint_tx, "rtf", 0, 21},
+            {"an XML document", prose("<?xml version=\"1.0\"?>\n<catalog>\n", 600), &file_hint_tx, "xml", 0, 600},
+            {"an SVG picture", prose("<?xml version=\"1.0\"?>\n<svg width=\"10\">\n", 500), &file_hint_tx, "svg", 0, 500},
+            {"an XHTML page ends after its closing tag",
+             cat(prose("\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<html>\n", 700), bytesOf("</html>\ntrailing words\n"sv)),
+             &file_hint_tx, "xhtml", 0, 708},
+            {"a UTF-16 XML document ends at its first zero unit", xml16, &file_hint_tx, "xml", 0, xml16.size() - 4},
+            {"an HTML page ends after its closing tag", page, &file_hint_tx, "html", 0, 3008},
+            {"a text STL model", prose("solid cube\n  facet normal 0 0 1\n", 800), &file_hint_tx, "stl", 0, 800},
+            {"a solid that is no model", prose("solid colours are\nbest\n", 800), nullptr},
+            {"a Perl module", prose("package Disk::Reader;\nuse strict;\n", 300), &file_hint_tx, "pm", 0, 300},
+            {"a Go program", prose("package main\n\nimport \"fmt\"\n", 300), &file_hint_tx, "go", 0, 300},
+            {"a package line that is neither", prose("package of books\n", 300), nullptr},
+        },
+        kCarriedTextList);
+
+    // Every row names its extension: the records' own ("tx?") is never a file's.
+    for (const format_hint* hint : {&file_hint_tx, &file_hint_snz})
+        for (const carve_signature& row : hint->signatures) {
+            ASSERT_NE(row.extension, nullptr);
+            EXPECT_EQ(std::string_view(row.extension).find_first_of("/?"), std::string_view::npos) << row.extension;
+            EXPECT_NE(row.data_check, nullptr) << row.extension;
+        }
+}
+
 } // namespace

@@ -584,4 +584,65 @@ TEST(VideoModules, HeadersInsideTheLastFile)
     EXPECT_TRUE(analyseAt(m3, l3.at[0]).reported);
 }
 
+// An atom: a big-endian size (the 8-byte form when large), its type and its body.
+Bytes atom(std::string_view type, size_t body, bool large = false, uint8_t filler = 0x5A)
+{
+    Bytes b;
+    if (large) {
+        be32(b, 1);
+        text(b, type);
+        be64(b, body + 16);
+    } else {
+        be32(b, static_cast<uint32_t>(body + 8));
+        text(b, type);
+    }
+    fill(b, body, filler);
+    return b;
+}
+Bytes fileType(std::string_view brand, size_t compatible = 2)
+{
+    Bytes b;
+    be32(b, static_cast<uint32_t>(16 + 4 * compatible));
+    text(b, "ftyp");
+    text(b, brand);
+    be32(b, 0x200);
+    for (size_t i = 0; i < compatible; ++i)
+        text(b, "isom");
+    return b;
+}
+
+const format_list_entry kQuickTimeList[] = {{0, &file_hint_mov}, {0, nullptr}};
+const format_list_entry kMediaDataList[] = {{0, &file_hint_mov_mdat}, {0, nullptr}};
+
+// The QuickTime and ISO base media records are carried, never registered: an index of their own
+// runs them.
+TEST(VideoModules, QuickTimeRecordsCarriedBesideTheList)
+{
+    const Bytes jp2 = join({bytesOf("\0\0\0\x0CjP  \r\n\x87\n"sv), fileType("jp2 ", 1), atom("jp2h", 40), atom("jp2c", 900)});
+    std::vector<ModuleCase> cases = {
+        {"QuickTime movie by ffmpeg", sample("video/movie.mov"), &file_hint_mov, "mov", 0, 6111},
+        {"MP4 by ffmpeg", sample("video/movie.mp4"), &file_hint_mov, "mp4", 0, 6160},
+        {"3GPP by ffmpeg, across walk steps", sample("video/movie.3gp"), &file_hint_mov, "3gp", 0, 15090},
+        {"3GPP2 brand", join({fileType("3g2a"), atom("moov", 300), atom("mdat", 5000)}), &file_hint_mov, "3g2", 0, 5340},
+        {"JPEG 2000 signature box", jp2, &file_hint_mov, "jp2", 0, jp2.size()},
+        {"movie that begins with its media data, an 8-byte size",
+         join({atom("mdat", 9000, true), atom("moov", 200)}), &file_hint_mov, "mov", 0, 9224},
+        {"the walk ends at an atom type no file's top level holds",
+         join({fileType("qt  "), atom("moov", 100), atom("zzzz", 5000)}), &file_hint_mov, "mov", 0, 132},
+        {"file type atom whose size is not whole brands", [] { Bytes b = fileType("qt  "); b[3] = 26; fill(b, 2); return b; }(),
+         nullptr},
+        {"file type atom with an unprintable brand", fileType("qt\x01 "), nullptr},
+        {"wide atom of another size", atom("wide", 8), nullptr},
+        {"an 8-byte size below its own header", [] { Bytes b = atom("moov", 100, true); b[15] = 12; return b; }(), nullptr},
+    };
+    runCases(cases, kQuickTimeList);
+
+    std::vector<ModuleCase> mdat = {
+        {"media data atom", atom("mdat", 4088), &file_hint_mov_mdat, "mdat", 4096, 4096},
+        {"media data atom of an 8-byte size", atom("mdat", 19984, true), &file_hint_mov_mdat, "mdat", 20000, 20000},
+        {"media data atom smaller than its header", [] { Bytes b = atom("mdat", 100); b[3] = 4; return b; }(), nullptr},
+    };
+    runCases(mdat, kMediaDataList);
+}
+
 } // namespace
