@@ -2,6 +2,7 @@
 // the walk of the accepted record, which end at the latest at the end of the medium.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -26,7 +27,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Both readers from the same engine state: the adapter carries the last reported file to the
+    // next analysis, inside which a module may refuse its own header.
     CFileOtherSupport handler;
-    (void)fuzzsupport::analyse(handler, data, size);
+    const int fd = fuzzsupport::medium(data, size);
+    CFileOtherSupport::ForgetLastFile();
+    const int64_t whole = fuzzsupport::analyseWith(handler, fd, data, size, CDiskMappingPointer::Reading::Window,
+                                                   fuzzsupport::kWindow, 0);
+    CFileOtherSupport::ForgetLastFile();
+    if (fuzzsupport::analyseWith(handler, fd, data, size, CDiskMappingPointer::Reading::OnDemand,
+                                 fuzzsupport::kWindow, 0) != whole)
+        std::abort();
     return 0;
 }

@@ -101,9 +101,19 @@ void carve_clear_record(file_recovery& record)
 {
     const uint32_t blockSize = record.block_size;
     const uint32_t scratch = record.check_scratch;
-    record = file_recovery{};
+    static_cast<file_recovery_fields&>(record) = file_recovery_fields{};
+    record.file_name[0] = 0;
     record.block_size = blockSize;
     record.check_scratch = scratch;
+}
+
+bool carve_set_file_name(file_recovery& record, std::string_view path)
+{
+    if (path.size() >= sizeof record.file_name || path.find('\0') != std::string_view::npos)
+        return false;
+    std::memcpy(record.file_name, path.data(), path.size());
+    record.file_name[path.size()] = 0;
+    return true;
 }
 
 int carve_data_check_by_size(platform::ByteView buffer, file_recovery& record)
@@ -503,11 +513,12 @@ std::string namePart(platform::ByteView text, size_t stride)
 int renameFromText(file_recovery& record, platform::ByteView text, size_t stride)
 {
     const std::string part = namePart(text, stride);
-    if (part.empty() || record.file_name.empty() || record.file_name.back() == '/')
+    const std::string name(record.file_name, strnlen(record.file_name, sizeof record.file_name));
+    if (part.empty() || name.empty() || name.back() == '/')
         return -1;
-    const size_t slash = record.file_name.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : record.file_name.substr(0, slash + 1);
-    const std::string base = record.file_name.substr(folder.size());
+    const size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+    const std::string base = name.substr(folder.size());
     const size_t dot = base.find('.');
     std::string extension = dot == std::string::npos ? std::string() : base.substr(dot + 1);
     if (record.extension && *record.extension) {
@@ -519,9 +530,9 @@ int renameFromText(file_recovery& record, platform::ByteView text, size_t stride
     if (path.size() >= kCarveFileNameMax)
         return -1;
     // Never over a file that is already there.
-    if (renameat2(AT_FDCWD, record.file_name.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0)
+    if (renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0)
         return -1;
-    record.file_name = path;
+    carve_set_file_name(record, path);
     return 0;
 }
 

@@ -15,6 +15,9 @@
 
 // Empties the record; block_size and check_scratch keep their values.
 void carve_clear_record(file_recovery& record);
+// Sets the record's output path; false (and the path left as it was) when it does not fit or
+// holds a zero byte.
+bool carve_set_file_name(file_recovery& record, std::string_view path);
 
 // Data check: continue while file_size + H is below expected_size.
 int carve_data_check_by_size(platform::ByteView buffer, file_recovery& record);

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -58,10 +57,9 @@ struct file_location {
     uint32_t data = 0;
 };
 
-// The record of one found file. The output fields stay empty while scanning: nothing is written
-// then.
-struct file_recovery {
-    std::string file_name; // path of the output file, shorter than kCarveFileNameMax
+// The fields of a record of one found file that carve_clear_record empties (all but block_size
+// and check_scratch). The output fields stay empty while scanning: nothing is written then.
+struct file_recovery_fields {
     file_location location;
     const format_stat* stat = nullptr;
     FILE* output = nullptr; // the output file while it is written; not owned
@@ -81,6 +79,13 @@ struct file_recovery {
     uint32_t block_size = 0;
     uint32_t flags = 0;
     uint32_t check_scratch = 0; // kept by carve_clear_record
+};
+
+// The record of one found file. Its output path is a fixed field, so records stay plain values
+// that header checks clear and copy without allocating; carve_clear_record empties it by its first
+// byte.
+struct file_recovery : file_recovery_fields {
+    char file_name[kCarveFileNameMax] = {}; // the output file's path, ended by a zero
 };
 
 // One format: its default extension and, for table-driven modules, its signature rows (a module

@@ -109,13 +109,28 @@ uint64_t walk(CDiskMappingPointer& reader, int64_t start, file_recovery& rec)
 
 } // namespace
 
-void CFileOtherSupport::Init(const format_list_entry* list)
+namespace {
+
+void forgetLastFile()
 {
-    std::lock_guard<std::mutex> g(g_lock);
     carve_current_record = file_recovery{};
     carve_current_record.block_size = 512;
     g_extentStart = g_extentEnd = 0;
+}
+
+} // namespace
+
+void CFileOtherSupport::Init(const format_list_entry* list)
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    forgetLastFile();
     carve_build_header_index(list);
+}
+
+void CFileOtherSupport::ForgetLastFile()
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    forgetLastFile();
 }
 
 void CFileOtherSupport::HeaderBytes(CFileSupport&, ClusterPrefixFilter& out)

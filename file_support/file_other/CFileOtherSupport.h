@@ -29,6 +29,8 @@ public:
     // Rebuilds the engine (index, format_stat array, current record) from a format list; once per
     // deep scan.
     static void Init(const format_list_entry* list = format_list);
+    // Forgets the last accepted header and the last reported file, as Init does, keeping the index.
+    static void ForgetLastFile();
     // The driver's preparation hook for the handler table.
     static void prepare(CFileSupport&) { Init(); }
     // The bytes the engine's index looks up (the byte of each group at its offset, and at offset

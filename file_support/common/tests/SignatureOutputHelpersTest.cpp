@@ -182,18 +182,18 @@ TEST(SignatureOutputHelpers, RenamesStayInTheFileFolder)
         const std::string original = dir.file("f0001234.txt");
         std::ofstream(original) << "contents";
         file_recovery rec;
-        rec.file_name = original;
+        ASSERT_TRUE(carve_set_file_name(rec, original));
         rec.extension = c.extension;
         const int answer = c.wide ? carve_rename_from_wide_text(rec, view(c.text)) : carve_rename_from_text(rec, view(c.text));
         if (c.text == std::string(100, 'a')) {
             EXPECT_EQ(answer, 0);
-            EXPECT_EQ(rec.file_name, dir.file("f0001234_" + std::string(64, 'a') + ".txt"));
+            EXPECT_EQ(std::string(rec.file_name), dir.file("f0001234_" + std::string(64, 'a') + ".txt"));
         } else if (c.renamed) {
             EXPECT_EQ(answer, 0) << c.name;
-            EXPECT_EQ(rec.file_name, dir.file(c.renamed)) << c.name;
+            EXPECT_EQ(std::string(rec.file_name), dir.file(c.renamed)) << c.name;
         } else {
             EXPECT_EQ(answer, -1) << c.name;
-            EXPECT_EQ(rec.file_name, original) << c.name;
+            EXPECT_EQ(std::string(rec.file_name), original) << c.name;
         }
         EXPECT_TRUE(exists(rec.file_name)) << c.name;
     }
@@ -203,7 +203,7 @@ TEST(SignatureOutputHelpers, RenamesStayInTheFileFolder)
     std::ofstream(dir.file("f1.txt")) << "first";
     std::ofstream(dir.file("f1_Title.txt")) << "already there";
     file_recovery rec;
-    rec.file_name = dir.file("f1.txt");
+    ASSERT_TRUE(carve_set_file_name(rec, dir.file("f1.txt")));
     rec.extension = "txt";
     EXPECT_EQ(carve_rename_from_text(rec, view("Title")), -1);
     EXPECT_TRUE(exists(dir.file("f1.txt")));
@@ -211,22 +211,29 @@ TEST(SignatureOutputHelpers, RenamesStayInTheFileFolder)
     std::string content;
     std::getline(kept, content);
     EXPECT_EQ(content, "already there");
-    rec.file_name = dir.path() + "/" + std::string(kCarveFileNameMax - dir.path().size() - 10, 'n') + ".txt";
+    // A name that fits, whose renamed form would not.
+    ASSERT_TRUE(carve_set_file_name(rec, dir.path() + "/" + std::string(kCarveFileNameMax - dir.path().size() - 10, 'n') + ".txt"));
     EXPECT_EQ(carve_rename_from_text(rec, view("Title")), -1);
+    // Paths that do not fit the record, or hold a zero byte, are not taken.
+    const std::string before = rec.file_name;
+    EXPECT_FALSE(carve_set_file_name(rec, std::string(kCarveFileNameMax, 'p')));
+    EXPECT_FALSE(carve_set_file_name(rec, "a\0b"sv));
+    EXPECT_EQ(std::string(rec.file_name), before);
+    EXPECT_TRUE(carve_set_file_name(rec, std::string(kCarveFileNameMax - 1, 'p')));
     file_recovery unnamed;
     EXPECT_EQ(carve_rename_from_text(unnamed, view("Title")), -1);
-    EXPECT_EQ(apply_file_date(rec.file_name.c_str(), 1234567890), 0);
+    EXPECT_EQ(apply_file_date(rec.file_name, 1234567890), 0);
 }
 
 TEST(SignatureOutputHelpers, ClearedRecordHasNoOutput)
 {
     Output out("x");
     file_recovery rec;
-    rec.file_name = out.path;
+    ASSERT_TRUE(carve_set_file_name(rec, out.path));
     rec.output = out.file;
     rec.rename_output = [](file_recovery&) {};
     carve_clear_record(rec);
-    EXPECT_TRUE(rec.file_name.empty());
+    EXPECT_EQ(rec.file_name[0], 0);
     EXPECT_EQ(rec.output, nullptr);
     EXPECT_EQ(rec.rename_output, nullptr);
 }
