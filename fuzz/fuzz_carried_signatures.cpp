@@ -2,44 +2,22 @@
 // their own, and the header checks of signatures past the looked-up offsets (PICT, WinSpec,
 // Nikon), run directly on the input.
 #include <algorithm>
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "file_support/common/filegen.h"
-#include "file_support/file_other/CFileOtherSupport.h"
 #include "file_support/file_other/format_list.h"
-#include "FuzzImages.h"
-#include "HandlerFuzz.h"
+#include "SignatureFuzz.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    CFileOtherSupport::Init(carried_format_list);
-    return fuzzimages::Seeds::offer([](fuzzimages::Seeds& seeds) {
-        for (const char* name : {"video/movie.mov", "video/movie.3gp", "documents/table.xls", "documents/notes.doc",
-                                 "picture.pct", "text/page.html"}) {
-            std::ifstream in(std::string(VELMOR_TESTDATA_DIR) + "/signature_samples/" + name, std::ios::binary);
-            seeds.add(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-        }
-    });
+    return signaturefuzz::initialize(carried_format_list,
+                                     {"video/movie.mov", "video/movie.3gp", "documents/table.xls", "documents/notes.doc",
+                                      "picture.pct", "text/page.html"});
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // Both readers from the same engine state: the adapter carries the last reported file to the
-    // next analysis, inside which a module may refuse its own header.
-    CFileOtherSupport handler;
-    const int fd = fuzzsupport::medium(data, size);
-    CFileOtherSupport::ForgetLastFile();
-    const int64_t whole = fuzzsupport::analyseWith(handler, fd, data, size, CDiskMappingPointer::Reading::Window,
-                                                   fuzzsupport::kWindow, 0);
-    CFileOtherSupport::ForgetLastFile();
-    if (fuzzsupport::analyseWith(handler, fd, data, size, CDiskMappingPointer::Reading::OnDemand,
-                                 fuzzsupport::kWindow, 0) != whole)
-        std::abort();
+    signaturefuzz::analyse(data, size);
 
     // Exactly the input's bytes, so a read past them is caught.
     const std::unique_ptr<uint8_t[]> copy(new uint8_t[size ? size : 1]);
