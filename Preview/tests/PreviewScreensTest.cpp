@@ -79,23 +79,23 @@ TEST_P(Screens, FileWindows)
         video->LoadingData();
         ASSERT_TRUE(QTest::qWaitFor([&] { return video->playView() != nullptr; }, 10000));
         video->playView()->PlayButtonEvent();
-        QTest::qWaitFor([&] { return video->playView()->videoView()->frame().isNull() == false; }, 10000);
+        (void)QTest::qWaitFor([&] { return video->playView()->videoView()->frame().isNull() == false; }, 10000);
         QTest::qWait(300);
         video->playView()->PlayButtonEvent();
         shoot(*video, "video-playing");
     }
     auto failed = open<NSWindowPlayVideo>(disk.entry("notes.txt", "notes.mp4"));
     if (hasMediaBackend())
-        QTest::qWaitFor([&] { return failed->LoadingText()->text() != uiText("Loading"); }, 10000);
+        (void)QTest::qWaitFor([&] { return failed->LoadingText()->text() != uiText("Loading"); }, 10000);
     shoot(*failed, "video-failed");
 
     auto sound = open<NSWindowPlaySound>(disk.entry("cover.mp3"));
     if (hasMediaBackend())
-        QTest::qWaitFor([&] { return sound->playView()->player()->isLoaded(); }, 10000);
+        (void)QTest::qWaitFor([&] { return sound->playView()->player()->isLoaded(); }, 10000);
     shoot(*sound, "sound-cover");
     auto tone = open<NSWindowPlaySound>(disk.entry("tone.wav"));
     if (hasMediaBackend())
-        QTest::qWaitFor([&] { return tone->playView()->player()->isLoaded(); }, 10000);
+        (void)QTest::qWaitFor([&] { return tone->playView()->player()->isLoaded(); }, 10000);
     shoot(*tone, "sound-logo");
 }
 

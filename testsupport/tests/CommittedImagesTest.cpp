@@ -71,11 +71,13 @@ TEST_P(CommittedImage, ManifestParsesLineForLine)
         EXPECT_TRUE(e.state == "live" || e.state == "deleted") << e.path;
         EXPECT_EQ(e.path.front(), '/') << e.path;
         EXPECT_EQ(e.hasFlag("empty"), e.size == 0) << e.path;
-        if (e.size == 0)
+        if (e.size == 0) {
             EXPECT_EQ(e.crc32, 0u) << e.path;
+        }
         EXPECT_EQ(e.hasFlag("formatted"), formatted) << e.path;
-        if (e.hasFlag("in-deleted-folder") || formatted)
+        if (e.hasFlag("in-deleted-folder") || formatted) {
             EXPECT_EQ(e.state, "deleted") << e.path;
+        }
         live += e.state == "live";
     }
     if (formatted)

@@ -232,8 +232,9 @@ TEST_F(StartAndEnd, TheChineseMarketEditionReportsToItsServerAndHidesTheLanguage
     EXPECT_FALSE(delegate->LanguageMenu()->isVisible());
     EXPECT_TRUE(delegate->PrivacyMenu()->isVisible());
     for (int64_t n = 0; n < NSLanguageText::kLanguageCount; ++n)
-        if (QAction* item = delegate->languageItem(n))
+        if (QAction* item = delegate->languageItem(n)) {
             EXPECT_FALSE(item->isChecked()) << n;
+        }
     EXPECT_EQ(callsStartingWith("log 【日志】[语言]"), (std::vector<std::string>{"log 【日志】[语言]zh_CN"}));
     // Its feedback is the order form; its privacy page is on its own site.
     delegate->FeedbackEvent();
@@ -291,8 +292,9 @@ TEST_F(StartAndEnd, TheLanguageSwitchTellsTheWindowsInItsOrder)
                                               "NSWindowControllerFeedback 5 Weiter", "NSGuideView 5 Weiter"}));
     EXPECT_EQ(settings->ReadData("Language_Key"), "5");
     for (int64_t n = 0; n < NSLanguageText::kLanguageCount; ++n)
-        if (QAction* item = delegate->languageItem(n))
+        if (QAction* item = delegate->languageItem(n)) {
             EXPECT_EQ(item->isChecked(), n == 5) << n;
+        }
     EXPECT_EQ(delegate->AboutMenu()->text().toStdString(), NSLanguageText::Menu("AboutMenu"));
     EXPECT_EQ(delegate->LanguageMenu()->text().toStdString(), "Sprache");
     EXPECT_EQ(delegate->HelpMenu()->text().toStdString(), "Hilfe");

@@ -6,15 +6,23 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "App/ApplicationNames.h"
 #include "App/tests/QtTestApp.h"
 #include "testsupport/TestImages.h"
 
+// Never destroyed (the application outlives every static) and removed at exit, since each test
+// runs as a process of its own.
 inline const testsupport::TempDir& shellTestHome()
 {
     static testsupport::TempDir* home = new testsupport::TempDir();
+    static const int removal = std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(home->path(), ec);
+    });
+    (void)removal;
     return *home;
 }
 

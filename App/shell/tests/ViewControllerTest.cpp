@@ -654,8 +654,9 @@ TEST(MainWindowPictures, EveryPictureOfTheWindowIsDrawn)
         for (bool light : {true, false}) {
             const std::string path = imagePath(p.name, light);
             SCOPED_TRACE(path);
-            if (p.hasDarkForm)
+            if (p.hasDarkForm) {
                 EXPECT_EQ(path.find("_black.png") != std::string::npos, !light);
+            }
             EXPECT_EQ(QImage(QString::fromStdString(path)).size(), p.size);
             EXPECT_EQ(QImage(QString::fromStdString(path.substr(0, path.size() - 4) + "@2x.png")).size(), p.size * 2);
         }

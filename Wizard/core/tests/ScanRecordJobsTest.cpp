@@ -443,8 +443,9 @@ TEST_F(ScanRecordJobs, HostileEntriesAreSkippedAndHitsStayOnTheMatchedDisk)
             EXPECT_LT(f->_DeepScanFile->Base + f->_DeepScanFile->Offset, disk->MediaByteSize);
         }
     for (const auto& e : r.importFileInfo.ScanData)
-        if (e.at("Type") == "DeepScanFile")
+        if (e.at("Type") == "DeepScanFile") {
             EXPECT_EQ(e.at("VolumeName"), "/dev/sdk1");
+        }
 }
 
 TEST_F(ScanRecordJobs, ApfsHitsAreReadFromTheWholeDisk)

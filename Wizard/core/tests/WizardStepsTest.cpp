@@ -213,8 +213,9 @@ TEST(RestartWithRights, TheOutcomeArrivesOnTheMainQueue)
         }
         ASSERT_TRUE(outcome) << c.argv[0];
         EXPECT_EQ(outcome->started, c.started) << c.argv[0];
-        if (c.started)
+        if (c.started) {
             EXPECT_EQ(outcome->exitCode, c.code);
+        }
     }
     platform::setMainQueue(nullptr);
 }

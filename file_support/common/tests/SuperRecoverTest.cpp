@@ -886,10 +886,11 @@ TEST_F(SyntheticMedium, EveryHandlerSeesItsCandidatesAndHitsAnalysedAtOnceRunInO
             order.push_back(n);
         }
         EXPECT_EQ(order, statOrder);
-        if (first.empty())
+        if (first.empty()) {
             first = lines;
-        else if (way.window == 1 << 20)
+        } else if (way.window == 1 << 20) {
             EXPECT_EQ(lines, first) << way.threads << " threads, stretch " << way.piece;
+        }
     }
 }
 

@@ -315,8 +315,9 @@ TEST_F(ArchiveTest, IsoSizeAndPlace)
         SUPERREC_FILEINFO info;
         const bool ok = analyse(h, info);
         EXPECT_EQ(ok ? info.llFileSize : -1, c.size) << c.hit;
-        if (ok)
+        if (ok) {
             EXPECT_STREQ(info.szExtName, "iso");
+        }
     }
 }
 

@@ -118,8 +118,9 @@ TEST_F(CameraTest, TheMakerNamesTheFormat)
         t.dir(16, e);
         CFileCameraSupport h;
         EXPECT_EQ(reported(h, t.b), c.ext ? 6000 : -1) << c.makeText;
-        if (c.ext)
+        if (c.ext) {
             EXPECT_EQ(m_ext, c.ext) << c.makeText;
+        }
     }
 }
 

@@ -227,8 +227,9 @@ TEST_F(MediaTest, MovieBoxes)
         box(b, "moov", 1000);
         EXPECT_TRUE(h.CheckHeader(platform::ByteView(b.data(), b.size())));
         EXPECT_EQ(reported(h, b), c.ext ? 6032 : -1) << c.brand;
-        if (c.ext)
+        if (c.ext) {
             EXPECT_EQ(m_ext, c.ext);
+        }
     }
     // A "moov" box larger than 16 MiB ends the walk before it; a box of another type too.
     Bytes big = ftyp("isom");
