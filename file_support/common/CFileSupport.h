@@ -39,6 +39,8 @@ struct StorageData {
     char szExtName[21];
 };
 
+class ScanSearches;
+
 class CFileSupport {
 public:
     CFileSupport() { std::memset(m_szExtName, 0, sizeof m_szExtName); }
@@ -63,9 +65,15 @@ public:
     virtual bool GetPreviewFromBuffer(platform::ByteView file, std::vector<uint8_t>& out) { return false; }
     virtual bool AnalyseAtOnce() = 0;
 
+    // What the deep scan keeps of its forward searches while this handler analyses its hits (set
+    // and cleared by the driver); none for read-backs and previews, which search alone.
+    void setScanSearches(ScanSearches* searches) { m_scanSearches = searches; }
+
     char m_szExtName[21];
 
 protected:
+    ScanSearches* scanSearches() const { return m_scanSearches; }
+
     // Copies text into a 21-character field, zero-padded; longer text is cut at 20 characters.
     static void copyName(char out[21], const char* text)
     {
@@ -89,6 +97,9 @@ protected:
         info.bValid = true;
         return true;
     }
+
+private:
+    ScanSearches* m_scanSearches = nullptr;
 };
 
 // The bytes a reader guarantees from its viewed byte, at most len of them. An on-demand reader

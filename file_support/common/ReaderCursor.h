@@ -1,7 +1,8 @@
 // File-offset reads of one hit: through a handler's reader, moving its view (MoveTo) whenever a
 // read leaves the bytes it guarantees, or over the file's bytes in memory. The reader must view
 // the hit's first byte when the cursor is made. Only the bytes asked for are brought in, so an
-// on-demand reader reads what the handler looks at.
+// on-demand reader reads what the handler looks at. During a scan the cursor also carries the
+// scan's memo of forward searches (ForwardSearch.h).
 #pragma once
 
 #include <algorithm>
@@ -12,12 +13,15 @@
 #include "platform/ByteView.h"
 #include "file_support/common/CFileSupport.h"
 
+class ScanSearches;
+
 class ReaderCursor {
 public:
     static constexpr int64_t kLeastStretch = 4096;
 
-    explicit ReaderCursor(CDiskMappingPointer& reader)
+    explicit ReaderCursor(CDiskMappingPointer& reader, ScanSearches* searches = nullptr)
         : m_reader(&reader),
+          m_searches(searches),
           m_origin(reader.m_WindowStart + reader.m_Position),
           m_bufferAt(reader.m_Position),
           m_guaranteed(reader.Available()),
@@ -97,9 +101,16 @@ public:
     bool inMemory() const { return !m_reader; }
     // The bytes the reader guaranteed at the hit before any move (in memory: the whole file).
     int64_t firstAvailable() const { return m_reader ? m_firstAvailable : static_cast<int64_t>(m_view.size()); }
+    // The bytes a move guarantees from the byte it views: half the reader's window (in memory:
+    // the whole file).
+    int64_t moveReach() const { return m_reader ? m_reader->m_WindowSize / 2 : static_cast<int64_t>(m_view.size()); }
+    // The reader (none in memory) and the scan's searches (none outside a scan).
+    const CDiskMappingPointer* reader() const { return m_reader; }
+    ScanSearches* searches() const { return m_searches; }
 
 private:
     CDiskMappingPointer* m_reader = nullptr;
+    ScanSearches* m_searches = nullptr;
     int64_t m_origin = 0;
     int64_t m_viewStart = 0;
     int64_t m_bufferAt = 0;   // where the view's first byte lies in the reader's buffer

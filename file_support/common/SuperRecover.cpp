@@ -249,8 +249,10 @@ std::unique_ptr<CDiskMappingPointer> SuperRecover::newAnalysisReader(const Sweep
 std::unique_ptr<SweepWorkers::Context> SuperRecover::newWorkerContext() const
 {
     auto context = std::make_unique<SweepWorkers::Context>();
-    for (const FileSupportEntry* entry : m_entries)
+    for (const FileSupportEntry* entry : m_entries) {
         context->handlers.push_back(entry->create());
+        context->handlers.back()->setScanSearches(m_searches.get());
+    }
     return context;
 }
 
@@ -290,6 +292,24 @@ void SuperRecover::ScanDisk(int64_t sPoint, int64_t ePoint, int64_t offset)
         return;
     }
     sweep.total = std::max(0.0, double(sweep.endLimit ? sweep.endLimit : sweep.diskSize) - double(sPoint));
+    // Before the helpers make their handlers, which take it too; dropped on every way out, as
+    // read-backs through these handlers search alone.
+    if (m_keepSearches)
+        m_searches = std::make_unique<ScanSearches>(m_keptPerSet);
+    for (const auto& handler : m_FileInfo)
+        handler->setScanSearches(m_searches.get());
+    struct DropSearches {
+        SuperRecover& s;
+        Sweep& sweep;
+        ~DropSearches() { drop(); }
+        void drop()
+        {
+            sweep.workers.reset(); // no helper searches any more
+            for (const auto& handler : s.m_FileInfo)
+                handler->setScanSearches(nullptr);
+            s.m_searches.reset();
+        }
+    } dropSearches{*this, sweep};
     try {
         sweep.workers = std::make_unique<SweepWorkers>(sweepThreads(), [this] { return newWorkerContext(); });
     } catch (const std::exception&) {
@@ -315,7 +335,7 @@ void SuperRecover::ScanDisk(int64_t sPoint, int64_t ePoint, int64_t offset)
         if (isStop() || sweep.windowStart + sweep.window + sweep.position >= sweep.diskSize)
             break;
     }
-    sweep.workers.reset();
+    dropSearches.drop();
     m_analysis.reset();
     m_LostFileList.clear();
     m_IsSearching = false;

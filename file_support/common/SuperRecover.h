@@ -15,6 +15,7 @@
 #include "file_support/common/CFileSupport.h"
 #include "file_support/common/FileSupportManager.h"
 #include "file_support/common/FileSupportTable.h"
+#include "file_support/common/ForwardSearch.h"
 #include "file_support/common/SweepWorkers.h"
 #include "platform/RawDevice.h"
 #include "ScanLib/DeepScanDriver.h"
@@ -56,6 +57,13 @@ public:
     // stretch each reads at a time; for tests and benchmarks.
     void setSweepThreads(unsigned threads) { m_sweepThreads = threads; }
     void setSweepPieceBytes(int64_t bytes) { m_pieceBytes = bytes > 0 ? bytes : kSweepPieceBytes; }
+    // Whether a scan keeps its handlers' forward searches for the hits after (on unless a test or
+    // benchmark compares the searches alone), and how many occurrences each set keeps.
+    void setKeepSearches(bool keep, size_t keptPerSet = ScanSearches::kKeptPerSet)
+    {
+        m_keepSearches = keep;
+        m_keptPerSet = keptPerSet;
+    }
     static constexpr unsigned kMaxSweepThreads = 4;
 
     // Runs the whole sweep on the calling thread (ePoint 0: to the end of the device).
@@ -158,6 +166,10 @@ private:
     // Clusters that may start a file of any kept handler: the others cost one look-up.
     ClusterPrefixFilter m_prefixes;
     std::unique_ptr<CDiskMappingPointer> m_analysis; // the scan thread's, for hits analysed at once
+    // The forward searches of the running scan, handed to every handler that analyses its hits.
+    std::unique_ptr<ScanSearches> m_searches;
+    bool m_keepSearches = true;
+    size_t m_keptPerSet = ScanSearches::kKeptPerSet;
 
     uint64_t m_volumeType = 0;
     std::string m_wholeDiskName;

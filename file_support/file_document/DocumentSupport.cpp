@@ -7,13 +7,21 @@
 #include <cstring>
 #include <string>
 
+#include "file_support/common/ForwardSearch.h"
 #include "file_support/common/ReaderCursor.h"
 
 namespace {
 
 using platform::ByteView;
+using namespace std::string_view_literals;
 
 constexpr int64_t kLargestReported = 10737418240;
+
+// A PDF's searches after its hit: the Illustrator mark, and the end marker with the three bytes
+// after it that must hold a zero.
+constexpr SearchPattern kPdfPatterns[] = {{"<</Illustrator "sv}, {"%EOF"sv, 0, 7}};
+constexpr SearchSet kPdfMarks(kPdfPatterns);
+constexpr size_t kIllustratorMark = 0, kEndMarker = 1;
 
 bool isBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -58,7 +66,7 @@ bool CFilePDFSupport::GetSignature(SignatureData& out)
 
 bool CFilePDFSupport::AnalyseFile(CDiskMappingPointer& reader, SUPERREC_FILEINFO& info)
 {
-    ReaderCursor cur(reader);
+    ReaderCursor cur(reader, scanSearches());
     const ByteView head = cur.view(0, std::min<int64_t>(512, cur.end()));
     const uint8_t c6 = head.u8(6);
     if (!head.has(0, 7) || c6 < 0x20 || c6 > 0x7E)
@@ -75,9 +83,10 @@ bool CFilePDFSupport::AnalyseFile(CDiskMappingPointer& reader, SUPERREC_FILEINFO
     info.uFlags |= SUPERREC_FILEINFO::FlagInfo;
 
     const int64_t linearized = linearizedLength(head);
-    const ByteView first = cur.view(0, cur.firstAvailable());
+    // The mark counts when it lies whole in the bytes the reader guaranteed at the hit.
+    const int64_t markLimit = cur.firstAvailable() - int64_t(kPdfPatterns[kIllustratorMark].text.size()) + 1;
     info.uFlags |= SUPERREC_FILEINFO::FlagExtName;
-    copyName(info.szExtName, first.find("<</Illustrator ", 15) >= 0 ? "ai" : "pdf");
+    copyName(info.szExtName, searchForward(cur, kPdfMarks, kIllustratorMark, 0, markLimit) >= 0 ? "ai" : "pdf");
 
     if (linearized >= 0) {
         if (linearized >= kLeastSize)
@@ -86,11 +95,12 @@ bool CFilePDFSupport::AnalyseFile(CDiskMappingPointer& reader, SUPERREC_FILEINFO
     }
     // "%EOF" followed within three bytes by a zero ends the document at that zero.
     int64_t size = -1;
-    findForward(cur, 0, std::min<int64_t>(cur.end(), kStretch * kStretches), "%EOF", 4, [&](int64_t at) {
-        const ByteView tail = cur.view(at, std::min<int64_t>(7, cur.end() - at));
+    const int64_t endLimit = std::min<int64_t>(cur.end(), kStretch * kStretches);
+    searchForward(cur, kPdfMarks, kEndMarker, 0, endLimit, [&](const SearchHit& hit) {
+        const ByteView tail = hit.from();
         for (uint64_t i = 4; i < tail.size(); ++i)
             if (tail.u8(i) == 0) {
-                size = at + static_cast<int64_t>(i);
+                size = hit.at + static_cast<int64_t>(i);
                 return true;
             }
         return false;

@@ -9,6 +9,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using namespace carve;
@@ -120,11 +124,36 @@ size_t txt_utf8_to_cp1252_lower(uint8_t* out, platform::ByteView in, size_t leng
     return taken;
 }
 
+// The bytes from i on (before length) that are printable ASCII, tab or a line end: each is text
+// of its own and starts no sequence, so a text walk passes them sixteen at a time.
+uint64_t plainRun(platform::ByteView b, uint64_t i, uint64_t length)
+{
+    uint64_t n = 0;
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi8(0x1F), high = _mm_set1_epi8(0x7F);
+    const __m128i tab = _mm_set1_epi8(9), lf = _mm_set1_epi8(10), cr = _mm_set1_epi8(13);
+    while (i + n + 16 <= length && b.has(i + n, 16)) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + i + n));
+        // Bytes from 0x80 on compare as negative, so they fail the lower bound.
+        const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, low), _mm_cmplt_epi8(v, high));
+        const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+        const unsigned plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(printable, ends)));
+        if (plain != 0xFFFF)
+            return n + static_cast<uint64_t>(__builtin_ctz(~plain));
+        n += 16;
+    }
+#endif
+    return n;
+}
+
 // Bytes of valid text at the start of b, at most length.
 uint64_t txt_text_length(platform::ByteView b, uint64_t length)
 {
     uint64_t i = 0;
     while (i < length) {
+        i += plainRun(b, i, length);
+        if (i >= length)
+            break;
         const uint8_t c = b.u8(i);
         if (!b.has(i, 1) || c == 0x00 || c == 0xC0 || c == 0xC1 || c == 0xF7 || c == 0xFD || c == 0xFE || c == 0xFF)
             break;

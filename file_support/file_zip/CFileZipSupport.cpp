@@ -9,16 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "file_support/common/ForwardSearch.h"
 #include "file_support/common/ReaderCursor.h"
 
 namespace {
 
 using platform::ByteView;
+using namespace std::string_view_literals;
 
 constexpr uint32_t kLocal = 0x04034b50, kCentral = 0x02014b50, kEnd = 0x06054b50;
 constexpr uint32_t kEnd64 = 0x06064b50, kLocator64 = 0x07064b50;
-constexpr char kDescriptorSig[] = "PK\x07\x08";
-constexpr char kEndSig[] = "PK\x05\x06";
+// The records searched for after a header: an end record with the ZIP64 locator that may stand
+// before it, and a streamed entry's data descriptor.
+constexpr SearchPattern kRecordPatterns[] = {{"PK\x05\x06"sv, 20, 22}, {"PK\x07\x08"sv}};
+constexpr SearchSet kRecords(kRecordPatterns);
+constexpr size_t kEndRecord = 0, kDescriptor = 1;
 constexpr int64_t kDescriptorSearch = 10485760;
 constexpr int64_t kLargestRecord = 2147483647;
 constexpr int64_t kLargestReported = 10737418240;
@@ -96,16 +101,8 @@ struct Local {
     bool unsized() const { return streamed() || compressed == 0xFFFFFFFFu; }
 };
 
-// The first offset at or after from where pattern starts, searching at most `within` bytes of what
-// the reader shows there; -1 when there is none.
-int64_t findIn(ReaderCursor& cur, int64_t from, int64_t within, const char* pattern, size_t len)
-{
-    const int64_t at = cur.stretch(from).sub(0, static_cast<uint64_t>(std::max<int64_t>(within, 0))).find(pattern, len);
-    return at >= 0 ? from + at : -1;
-}
-
 // The length of a local record by its own header; -1 when a streamed entry's data descriptor is
-// not found.
+// not found in the bytes viewable from the header (at most kDescriptorSearch of them).
 int64_t localLength(ReaderCursor& cur, int64_t at, const Local& h)
 {
     const int64_t head = 30 + int64_t(h.nameLength) + h.extraLength;
@@ -113,7 +110,8 @@ int64_t localLength(ReaderCursor& cur, int64_t at, const Local& h)
         return head + h.compressed;
     if (h.crc != 0)
         return head;
-    const int64_t d = findIn(cur, at, kDescriptorSearch, kDescriptorSig, 4);
+    const int64_t within = std::min(kDescriptorSearch, cur.moveReach());
+    const int64_t d = searchForward(cur, kRecords, kDescriptor, at, at + within - 3);
     return d < 0 ? -1 : d - at + 16;
 }
 
@@ -125,16 +123,17 @@ struct EndRecord {
     int64_t centralEnd; // where it ends
 };
 
-std::optional<EndRecord> endRecordAt(ReaderCursor& cur, int64_t e)
+std::optional<EndRecord> endRecordAt(ReaderCursor& cur, const SearchHit& hit)
 {
-    const ByteView r = cur.view(e, 22);
+    const int64_t e = hit.at;
+    const ByteView r = hit.from().sub(0, 22);
     if (r.empty())
         return std::nullopt;
     const uint64_t cdSize = r.le32(12), cdOffset = r.le32(16);
     const int64_t size = e + 22 + r.le16(20);
     int64_t central = -1, centralEnd = e;
     if (e >= 20) {
-        const ByteView loc = cur.view(e - 20, 20);
+        const ByteView loc = hit.before();
         if (loc.le32(0) == kLocator64) {
             const uint64_t z = loc.le64(8);
             const ByteView rec = cur.view(static_cast<int64_t>(std::min<uint64_t>(z, INT64_MAX)), 56);
@@ -158,8 +157,8 @@ std::optional<EndRecord> endRecordAt(ReaderCursor& cur, int64_t e)
 std::optional<EndRecord> findEndRecord(ReaderCursor& cur, int64_t from)
 {
     std::optional<EndRecord> end;
-    findForward(cur, from, std::min(cur.end(), kLargestReported), kEndSig, 4, [&](int64_t at) {
-        end = endRecordAt(cur, at);
+    searchForward(cur, kRecords, kEndRecord, from, std::min(cur.end(), kLargestReported), [&](const SearchHit& hit) {
+        end = endRecordAt(cur, hit);
         return end.has_value();
     });
     return end;
@@ -320,7 +319,7 @@ int64_t CFileZipSupport::GetSizeFromHeader(platform::ByteView header)
 
 bool CFileZipSupport::AnalyseFile(CDiskMappingPointer& reader, SUPERREC_FILEINFO& info)
 {
-    ReaderCursor cur(reader);
+    ReaderCursor cur(reader, scanSearches());
     std::string central;
     bool ended = false;
     const int64_t size = sizeWalk(cur, central, ended);

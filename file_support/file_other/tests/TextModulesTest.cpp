@@ -34,6 +34,12 @@ Bytes repeated(std::string_view line, size_t times)
         s += line;
     return bytesOf(s);
 }
+// b with text written over it at `at`.
+Bytes with(Bytes b, size_t at, std::string_view text)
+{
+    std::copy(text.begin(), text.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+    return b;
+}
 // An HTML page whose closing tag (in the given case) starts at `at`, then a line end.
 Bytes page(size_t tagAt, std::string_view tag = "</html>")
 {
@@ -116,6 +122,13 @@ TEST(TextModules, CaseTable)
         {"fewer than 10 text bytes after a step end the file at the step", prose("", 4096 + 5), &file_hint_txt, "txt",
          0, 4096},
         {"ten text bytes after a step", prose("", 4096 + 10), &file_hint_txt, "txt", 0, 4096 + 10},
+        // Plain text is walked sixteen bytes at a time: where other bytes break its blocks.
+        {"a control byte in a block of the second step", with(prose("", 4096 + 200), 4096 + 37, "\x01"sv),
+         &file_hint_txt, "txt", 0, 4096 + 37},
+        {"three-byte characters across blocks, then a delete", with(with(prose("", 4096 + 200), 4096 + 14, "\xE2\x80\x99"sv), 4096 + 90, "\x7F"sv),
+         &file_hint_txt, "txt", 0, 4096 + 90},
+        {"a text byte of its own above ASCII, then a zero in the last block", with(with(prose("", 4096 + 64), 4096 + 31, "\xA0"sv), 4096 + 60, "\0"sv),
+         &file_hint_txt, "txt", 0, 4096 + 60},
     });
 }
 

@@ -185,6 +185,30 @@ TEST_F(ZipTest, StreamedEntriesAreSizedFromTheCentralDirectory)
     EXPECT_EQ(reported(h, bare), int64_t(bare.size()));
 }
 
+TEST_F(ZipTest, AStreamedEntryWithoutEndRecordIsWalkedToItsDescriptor)
+{
+    // No central directory, and the last entry's descriptor gone: the walk ends at that entry,
+    // past the one before it when that one's descriptor lies in the bytes viewable from its
+    // header (half the reader's window).
+    const std::string odt = "application/vnd.oasis.opendocument.text";
+    struct Case {
+        size_t streamed;
+        int64_t window;
+        bool reached;
+    };
+    for (const Case c : {Case{3000, 1 << 20, true}, Case{40000, 1 << 20, true}, Case{40000, 1 << 16, false}}) {
+        Bytes z = zip({{"mimetype", Bytes(odt.begin(), odt.end())}, {"content.xml", data(c.streamed), true},
+                       {"styles.xml", data(500), true}},
+                      {false, false, true, ""});
+        z.resize(z.size() - 16);
+        const int64_t first = 30 + 8 + int64_t(odt.size());
+        CFileZipSupport h;
+        EXPECT_EQ(reported(h, z, 4096, c.window), c.reached ? first + 30 + 11 + int64_t(c.streamed) + 16 : first)
+            << c.streamed << " " << c.window;
+        EXPECT_EQ(m_ext, "odt");
+    }
+}
+
 TEST_F(ZipTest, Zip64EndRecordsAreWalked)
 {
     CFileZipSupport h;
