@@ -146,7 +146,9 @@ bool CFileAmrSupport::GetSignature(SignatureData& out)
 
 bool CFileAmrSupport::AnalyseFile(CDiskMappingPointer& reader, SUPERREC_FILEINFO& info)
 {
-    static const int kFrameBytes[8] = {13, 14, 16, 18, 20, 21, 27, 32};
+    // By frame type: the eight speech modes, comfort noise (type 8) and no data (15), each with
+    // its header byte; the reserved types 9 to 14 end the file.
+    static const int kFrameBytes[16] = {13, 14, 16, 18, 20, 21, 27, 32, 6, 0, 0, 0, 0, 0, 0, 1};
     ReaderCursor cur(reader);
     const ByteView first = cur.view(6, 4);
     if (first.empty() || (first.u8(0) & 0x83) || first.le32(0) == 0)
@@ -159,11 +161,11 @@ bool CFileAmrSupport::AnalyseFile(CDiskMappingPointer& reader, SUPERREC_FILEINFO
         const uint8_t header = f.u8(0);
         if ((header & 0x83) || (header == 0 && f.le32(0) == 0))
             break;
-        const int mode = (header >> 3) & 15;
-        if (mode > 7)
+        const int length = kFrameBytes[(header >> 3) & 15];
+        if (length == 0)
             break;
-        total += kFrameBytes[mode];
-        at += kFrameBytes[mode];
+        total += length;
+        at += length;
     }
     if (total < 39)
         return false;

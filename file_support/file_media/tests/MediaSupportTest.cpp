@@ -138,6 +138,22 @@ TEST_F(MediaTest, AmrFrames)
     Bytes bad = amr(5);
     bad[6] = 0x3D; // padding bits set in the first header
     EXPECT_EQ(reported(h, bad), -1);
+
+    // Pauses: comfort-noise frames (type 8, 6 bytes) and no-data frames (type 15, 1 byte) carry
+    // the file on; a reserved type ends it.
+    Bytes pause = amr(2);
+    pause.push_back(0x44);
+    pause.insert(pause.end(), 5, 0x55);
+    pause.push_back(0x7C);
+    pause.push_back(0x7C);
+    const Bytes tail = amr(2);
+    pause.insert(pause.end(), tail.begin() + 6, tail.end());
+    EXPECT_EQ(reported(h, pause), 6 + 64 + 6 + 2 + 64);
+    pause[6 + 64] = 0x4C; // type 9
+    EXPECT_EQ(reported(h, pause), 70);
+    // sox writes comfort-noise and no-data frames in a recording with silence.
+    const Bytes speech = testsupport::readTestFile(testsupport::testdataDir() + "/signature_samples/speech.amr");
+    EXPECT_EQ(reported(h, speech), static_cast<int64_t>(speech.size()));
 }
 
 Bytes oggPage(uint8_t type, const Bytes& payload)
